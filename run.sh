@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the editor and starts it in the current directory
+# (that is where Save writes RULES.INI).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/tools/deps.sh"
+ensure_packages "${RUN_PACKAGES[@]}"
+cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF >/dev/null
+cmake --build "$here/build/release" --target varnok -j "$(nproc)"
+exec "$here/build/release/varnok"

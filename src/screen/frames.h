@@ -1,0 +1,19 @@
+// The off-screen frames and the two drawing primitives every screen is built from.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/platform.h"
+
+extern uint8_t* PictureBuffer;  // the title picture, backdrop of every frame
+extern uint8_t* BackBuffer;     // the frame being composed
+
+// Allocates PictureBuffer, then BackBuffer (64000 bytes each); a failure ends the
+// program with runtime error 203.
+void AllocateFrames();
+
+// Framed, tinted panel over columns x1..x2+4 and rows y1..y2 of target.
+void DrawPanel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* target);
+
+// True if x1 < MouseX < x2 and y1 < MouseY < y2.
+bool MouseIn(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

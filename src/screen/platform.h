@@ -1,0 +1,60 @@
+// Platform services: video mode, palette, retrace, mouse, keyboard and delay.
+// The program logic sees only these operations and globals; a backend supplies them.
+#pragma once
+
+#include <cstdint>
+
+constexpr int ScreenWidth = 320;
+constexpr int ScreenHeight = 200;
+constexpr int FrameSize = ScreenWidth * ScreenHeight;  // 64000
+
+extern bool MousePresent;
+extern uint16_t MouseX;
+extern uint16_t MouseY;
+extern uint8_t ScreenMemory[FrameSize];
+
+// Video
+void SetVideoMode(int mode);  // 0x13: the 320x200x256 window; 3: back to text (window closed)
+void WaitRetrace();           // returns at the start of the next retrace tick
+void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);  // 6-bit components
+void PresentFrame();          // WaitRetrace, then BackBuffer -> ScreenMemory
+void CopyToScreen(const uint8_t* frame);  // whole-frame copy without waiting (title screen)
+
+// Mouse
+uint16_t MouseReset();        // non-zero when a pointer device (a window system) is there
+bool ButtonDown();            // any button, asked afresh at every call
+void ReadMouse();             // sets MouseX, MouseY
+void SetMousePosition(int x, int y);
+void SetMouseWindow(int x1, int y1, int x2, int y2);
+
+// Keyboard
+uint8_t ReadScanCode();       // last scan-code-set-1 byte the keyboard sent
+bool KeyWaiting();            // type-ahead buffer not empty
+bool ButtonOrKey();           // ButtonDown() || KeyWaiting()
+void FlushKeyboardBuffer();
+
+// Time
+void DelayMs(uint16_t ms);
+
+// The seam: one backend at a time supplies the primitives above.
+class PlatformBackend {
+ public:
+  virtual ~PlatformBackend() = default;
+  virtual uint16_t MouseReset() = 0;
+  virtual void SetVideoMode(int mode) = 0;
+  virtual void WaitRetrace() = 0;
+  virtual void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) = 0;
+  // ScreenMemory was rewritten by a whole-frame copy.
+  virtual void ScreenChanged() = 0;
+  virtual bool ButtonDown() = 0;
+  virtual void ReadMouse(uint16_t& x, uint16_t& y) = 0;
+  virtual void SetMousePosition(int x, int y) = 0;
+  virtual void SetMouseWindow(int x1, int y1, int x2, int y2) = 0;
+  virtual uint8_t ReadScanCode() = 0;
+  virtual bool KeyWaiting() = 0;
+  virtual void FlushKeyboardBuffer() = 0;
+  virtual void DelayMs(uint16_t ms) = 0;
+};
+
+void SetPlatformBackend(PlatformBackend* backend);
+PlatformBackend* GetPlatformBackend();

@@ -1,0 +1,10 @@
+#include "screen/sdl_platform.h"
+#include "shell/app.h"
+#include "shell/settings.h"
+
+int main(int /*argc*/, char** argv) {
+  SetProgramFile(ResolveProgramFile(argv[0]));
+  SdlPlatform platform;
+  SetPlatformBackend(&platform);
+  return VarnokMain();
+}

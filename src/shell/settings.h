@@ -1,0 +1,19 @@
+// The settings store: the three working tables kept inside the program file,
+// behind the executable image and the title picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The program file: resolved once at start-up and kept, so that after a Save has
+// replaced the file the new one is used. Tests point it at fixture files.
+void SetProgramFile(const std::string& path);
+const std::string& ProgramFile();
+// Resolves the running executable's own path (argument 0 only as a fallback).
+std::string ResolveProgramFile(const char* argv0);
+
+// End of the executable image: MZ header formula, or the end of an ELF image.
+uint32_t ImageEnd();
+
+void LoadSettings();
+void SaveSettings();
