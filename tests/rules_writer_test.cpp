@@ -333,7 +333,7 @@ const FailureCase FailureCases[] = {
      [](const std::string&) {},
      [] {
        signal(SIGXFSZ, SIG_IGN);
-       rlimit limit{20000, 20000};
+       rlimit limit{10000, 10000};  // well below the file's size
        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(91);
      },
      101},
