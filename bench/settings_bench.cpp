@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/tables.h"
+#include "screen/picture.h"
 #include "shell/settings.h"
 
 namespace {

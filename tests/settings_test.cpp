@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "rules/tables.h"
+#include "screen/picture.h"
 #include "support/files.h"
 
 namespace {
