@@ -105,10 +105,16 @@ void RunAction(const PageRow& row, uint8_t* record) {
       value = static_cast<uint8_t>(value + 1);
       if (value > 2) value = 0;
       break;
-    case Act::Prompt:
-      // The prompt re-enters the editor screens; the record is static and stays put.
+    case Act::Prompt: {
+      // The prompt re-enters the editor screens (the record is static and stays put) and
+      // moves MouseX off every box; the rest of this pass still tests where the press was,
+      // so that typing a number cannot also flip a right-column row beside it.
+      uint16_t x = MouseX, y = MouseY;
       value = PromptNumber(action.prompt, action.digits);
+      MouseX = x;
+      MouseY = y;
       break;
+    }
   }
   WriteField(record, row.field, value);
 }
