@@ -82,8 +82,11 @@ std::vector<uint8_t> Tables() {
 void Type(ScriptedPlatform& platform, std::string_view keys) {
   for (char key : keys) {
     uint8_t code = key == '-' ? 12 : key == '\n' ? 28 : key == '0' ? 11 : key - '0' + 1;
-    platform.Add({.scanCode = code});
-    platform.Add({.scanCode = static_cast<uint8_t>(code | 0x80)});
+    ScriptInput press, release;
+    press.scanCode = code;
+    release.scanCode = static_cast<uint8_t>(code | 0x80);
+    platform.Add(press);
+    platform.Add(release);
   }
 }
 
@@ -507,8 +510,9 @@ TEST_F(PagesTest, BackClosesOnlyFromItsNarrowPressBoxAndThePageStillDrawsThisPas
 }
 
 TEST_F(PagesTest, NoIndexDrawsNothing) {
-  for (auto [page, index] : {std::pair{InfantryPage, 0}, {InfantryPage, 15}, {VehiclePage, 0},
-                             {VehiclePage, 27}, {BuildingPage, 0}, {BuildingPage, 33}}) {
+  const std::pair<Page, int> cases[] = {{InfantryPage, 0}, {InfantryPage, 15}, {VehiclePage, 0},
+                                        {VehiclePage, 27}, {BuildingPage, 0}, {BuildingPage, 33}};
+  for (auto [page, index] : cases) {
     Pass(page, static_cast<uint8_t>(index), 180, 42, true);
     EXPECT_EQ(CountColour(BackBuffer, 0, 0, 319, 199, 0), FrameSize) << index;
   }
