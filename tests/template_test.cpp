@@ -24,6 +24,11 @@ struct Section {
   std::map<std::string, std::string> values;
 };
 
+// A missing line (a short initialiser list) reads as empty here; the line count test names it.
+std::string LineAt(std::span<const char* const> text, size_t i) {
+  return text[i] ? text[i] : "";
+}
+
 bool IsHeader(const std::string& line) {
   return line.size() > 2 && line.front() == '[' && line.back() == ']';
 }
@@ -35,7 +40,7 @@ std::span<const char* const> Tail() { return {TemplateTail, TemplateTailLines}; 
 std::vector<Section> Parse(std::span<const char* const> text) {
   std::vector<Section> sections;
   for (size_t i = 0; i < text.size(); ++i) {
-    const std::string line = text[i] ? text[i] : "";
+    const std::string line = LineAt(text, i);
     if (IsHeader(line)) {
       sections.push_back({line.substr(1, line.size() - 2), i, {}, {}, {}});
     } else if (!line.empty() && !sections.empty()) {
@@ -305,7 +310,7 @@ TEST(Template, WeaponSectionsFollowTheWeaponKeys) {
   EXPECT_EQ(Find("none"), nullptr);
 }
 
-// One empty line closes every section; [General] alone has empty lines inside, checked with its groups.
+// One empty line closes every section; the ones inside [General] are checked with its groups.
 TEST(Template, EmptyLinesSeparateSections) {
   const struct {
     const char* part;
@@ -316,10 +321,10 @@ TEST(Template, EmptyLinesSeparateSections) {
     SCOPED_TRACE(p.part);
     EXPECT_STRNE(p.text.back(), "");
     for (size_t i = p.firstChecked; i < p.text.size(); ++i) {
-      const std::string line = p.text[i];
+      const std::string line = LineAt(p.text, i);
       if (line.empty()) {
         ASSERT_LT(i + 1, p.text.size());
-        EXPECT_TRUE(IsHeader(p.text[i + 1])) << "empty line not before a header at " << i;
+        EXPECT_TRUE(IsHeader(LineAt(p.text, i + 1))) << "empty line not before a header at " << i;
       } else if (IsHeader(line) && i > 0) {
         EXPECT_STREQ(p.text[i - 1], "") << "no empty line before " << line;
       }
@@ -360,7 +365,7 @@ TEST(Template, GeneralHoldsItsNineGroups) {
   // Groups as they stand between the empty lines after "[General]" and before "[ThemeControl]".
   std::vector<Lines> found(1);
   for (size_t i = 4; i + 1 < Find("ThemeControl")->header; ++i) {
-    const std::string line = Head()[i];
+    const std::string line = LineAt(Head(), i);
     if (line.empty()) {
       found.emplace_back();
     } else {
@@ -444,7 +449,9 @@ TEST(Template, NamesAreUniqueAndApartFromGeneratedSections) {
   std::set<std::string> generated;
   for (int i = 1; i <= InfantryCount; ++i) generated.insert(InfantrySections[i]);
   for (int i = 1; i <= VehicleCount; ++i) generated.insert(VehicleSections[i]);
-  for (int i = 1; i <= BuildingCount; ++i) generated.insert(std::string("[") + BuildingCodes[i] + "]");
+  for (int i = 1; i <= BuildingCount; ++i) {
+    generated.insert(std::string("[") + BuildingCodes[i] + "]");
+  }
   std::set<std::string> seen;
   for (const auto* list : {&HeadSections(), &TailSections()}) {
     for (const auto& s : *list) {
@@ -548,18 +555,16 @@ TEST(Template, FullyGivenSectionsMatchLineForLine) {
         "DestroyWalls=no"}},
   };
   // Countries: all "1.0" but one modifier each.
-  const std::map<std::string, std::string> modified = {{"England", "Armor=1.1"},
-                                                       {"Germany", "Firepower=1.1"},
-                                                       {"France", "ROF=1.1"},
-                                                       {"Ukraine", "Groundspeed=1.1"},
-                                                       {"USSR", "Cost=0.9"}};
+  const std::map<std::string, std::string> modifier = {
+      {"England", "Armor=1.1"},       {"Germany", "Firepower=1.1"}, {"France", "ROF=1.1"},
+      {"Ukraine", "Groundspeed=1.1"}, {"USSR", "Cost=0.9"}};
   for (const auto& country : kCountries) {
+    const auto m = modifier.find(country);
     Lines lines;
-    for (const char* key : {"Firepower", "Groundspeed", "Airspeed", "Armor", "ROF", "Cost", "BuildTime"}) {
-      const std::string plain = std::string(key) + "=1.0";
-      const auto m = modified.find(country);
-      const bool mod = m != modified.end() && m->second.rfind(std::string(key) + "=", 0) == 0;
-      lines.push_back(mod ? m->second : plain);
+    for (const std::string key :
+         {"Firepower", "Groundspeed", "Airspeed", "Armor", "ROF", "Cost", "BuildTime"}) {
+      const bool modified = m != modifier.end() && m->second.starts_with(key + "=");
+      lines.push_back(modified ? m->second : key + "=1.0");
     }
     full.emplace_back(country, lines);
   }

@@ -336,6 +336,7 @@ const char* const TemplateHead[TemplateHeadLines] = {
 };
 
 const char* const TemplateTail[TemplateTailLines] = {
+    // One section per weapon, in the order of WeaponKeys.
     "[Colt45]",
     "Damage=50",
     "ROF=5",
@@ -367,7 +368,7 @@ const char* const TemplateTail[TemplateTailLines] = {
     "",
     "[Maverick]",
     "Damage=50",
-    "ROF=3",
+    "ROF=20",
     "Range=6",
     "Projectile=HeatSeeker",
     "Speed=30",
@@ -483,8 +484,8 @@ const char* const TemplateTail[TemplateTailLines] = {
     "Anim=GUNFIRE",
     "",
     "[105mm]",
-    "Damage=30",
-    "ROF=70",
+    "Damage=35",
+    "ROF=60",
     "Range=4.75",
     "Projectile=Cannon",
     "Speed=40",
@@ -666,13 +667,14 @@ const char* const TemplateTail[TemplateTailLines] = {
     "Warhead=HE",
     "Report=MISSILE1",
     "",
+    // Projectiles.
     "[Invisible]",
     "Inviso=yes",
     "Image=none",
     "",
     "[LeapDog]",
     "Image=DOGLEAP",
-    "Translucent=yes",
+    "Translucent=no",
     "Rotates=yes",
     "Proximity=no",
     "ROT=255",
@@ -807,6 +809,7 @@ const char* const TemplateTail[TemplateTailLines] = {
     "Image=FB1",
     "Frames=8",
     "",
+    // Warheads; Verses lists the damage against none, wood, light, heavy and concrete armour.
     "[SA]",
     "Spread=3",
     "Verses=100%,50%,60%,25%,25%",
@@ -861,6 +864,7 @@ const char* const TemplateTail[TemplateTailLines] = {
     "Explosion=6",
     "InfDeath=4",
     "",
+    // Land types: speed of each locomotion kind, and whether buildings may stand there.
     "[Clear]",
     "Foot=90%",
     "Track=80%",
@@ -924,6 +928,7 @@ const char* const TemplateTail[TemplateTailLines] = {
     "Float=0%",
     "Buildable=no",
     "",
+    // Crate contents: relative share, animation, and an optional amount.
     "[Powerups]",
     "Armor=10,ARMOR,2.0",
     "Cloak=0,STEALTH2",
@@ -943,6 +948,7 @@ const char* const TemplateTail[TemplateTailLines] = {
     "Invulnerability=3,INVULBOX,1.0",
     "TimeQuake=3,TQUAKE",
     "",
+    // Orders.
     "[Sleep]",
     "Recruitable=no",
     "Zombie=yes",

@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// The title picture lies at ImageEnd; the settings block follows it.
-constexpr uint32_t PictureSize = 27784;
-
 // The program file: resolved once at start-up and kept, so that after a Save has
 // replaced the file the new one is used. Tests point it at fixture files.
 void SetProgramFile(const std::string& path);
