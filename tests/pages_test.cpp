@@ -103,6 +103,7 @@ class PagesTest : public ::testing::Test {
   void SetUp() override {
     SetPlatformBackend(&probe);
     probe.inner.keepScreens = true;
+    probe.inner.KeyWaiting();  // starts frame 0 before any key is scripted
     std::memset(PictureBuffer, 0, FrameSize);
     RestoreDefaults();
     VehicleListPage = 0;
@@ -167,8 +168,8 @@ TEST_F(PagesTest, EachPressStepsItsOwnFieldAndNothingElse) {
       {"panic", InfantryPage, INF(FraidyCat), 260, 95, {0, 1}},
       {"infiltrate", InfantryPage, INF(Infiltrate), 260, 104, {0, 1}},
       {"dog logic", InfantryPage, INF(IsCanine), 260, 113, {1, 0}},
-      {"right press box from 215", InfantryPage, INF(Sight), 215, 42, {0, 1}},
-      {"right press box to 321", InfantryPage, INF(Sight), 321, 42, {0, 1}},
+      {"right press box from 215", InfantryPage, INF(TechLevel), 215, 57, {0, 1}},
+      {"right press box to 321", InfantryPage, INF(TechLevel), 321, 57, {0, 1}},
       // vehicles
       {"vehicle ammo 15", VehiclePage, VEH(Ammo), 180, 42, {15, -1, 1}},
       {"vehicle armour", VehiclePage, VEH(Armor), 180, 51, {4, 5, 1}},
@@ -231,10 +232,10 @@ TEST_F(PagesTest, NoPressWithoutTheButtonOrOutsideTheBoxes) {
   std::vector<uint8_t> before = Tables();
   for (Page page : {InfantryPage, VehiclePage, BuildingPage}) {
     Pass(page, IndexOf(page), 180, 42, false);  // over Ammo, button up
-    Press(page, 137, 42);                      // left edge of the left column
-    Press(page, 220, 42);                      // right edge of the left column
-    Press(page, 214, 42);                      // left edge of the right press box
-    Press(page, 322, 42);                      // right edge of the right press box
+    Press(page, 137, 144);                     // left edge of the left column
+    Press(page, 220, 144);                     // right edge of the left column
+    Press(page, 214, 57);                      // left edge of the right press box
+    Press(page, 322, 57);                      // right edge of the right press box
     Press(page, 180, 46);                      // between Ammo and Armor
   }
   EXPECT_EQ(Tables(), before);
