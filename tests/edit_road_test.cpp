@@ -2,7 +2,8 @@
 // "Vehicles", "Light tank", "Price:", 9 0 0 Enter, "Save"; then a new start.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -97,7 +98,7 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
 
   // A new start with cleared tables loads the stored block; the page shows the price,
   // and the pass after "Defaults" shows the default price again.
-  std::memset(VehicleTable, 0, sizeof VehicleTable);
+  std::fill(std::begin(VehicleTable), std::end(VehicleTable), VehicleRecord{});
   ScriptedPlatform again;
   again.keepScreens = true;
   PastTitle(again);

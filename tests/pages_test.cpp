@@ -78,15 +78,17 @@ std::vector<uint8_t> Tables() {
   return bytes;
 }
 
-// Scan codes of typed keys: digits, '-' and '\n' for Enter, each followed by its release.
+// Scan codes of typed keys: digits, '-' and '\n' for Enter, each but the last followed by
+// its release (the prompt ends on the last key).
 void Type(ScriptedPlatform& platform, std::string_view keys) {
-  for (char key : keys) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    char key = keys[i];
     uint8_t code = key == '-' ? 12 : key == '\n' ? 28 : key == '0' ? 11 : key - '0' + 1;
     ScriptInput press, release;
     press.scanCode = code;
     release.scanCode = static_cast<uint8_t>(code | 0x80);
     platform.Add(press);
-    platform.Add(release);
+    if (i + 1 < keys.size()) platform.Add(release);
   }
 }
 
@@ -272,7 +274,7 @@ TEST_F(PagesTest, PromptRowsAskWithTheirTextAndStoreWhatComesBack) {
       {"vehicle speed", VehiclePage, VEH(Speed), 260, 99, "Speed: (0..99)", 2, "99", 99},
       {"building price", BuildingPage, BLD(Cost), 180, 62, "Enter Price: (0..9999)", 4, "25\n", 25},
       {"building damage", BuildingPage, BLD(Points), 180, 89, "Does damage: (0..999)", 3, "-1\n", -1},
-      {"power", BuildingPage, BLD(Power), 180, 109, "Does damage: (-999..999)", 4, "-200\n", -200},
+      {"power", BuildingPage, BLD(Power), 180, 109, "Does damage: (-999..999)", 4, "-200", -200},
       {"ore storage", BuildingPage, BLD(Storage), 180, 127, "Does damage: (0..9999)", 4, "9999", 9999},
       {"building hit points", BuildingPage, BLD(Strength), 260, 50, "Hit Points: (0..9999)", 4, "\n", 0},
   };
@@ -284,6 +286,7 @@ TEST_F(PagesTest, PromptRowsAskWithTheirTextAndStoreWhatComesBack) {
     std::vector<uint8_t> before = Tables();
     int16_t old = c.field.get();
     Press(c.page, c.x, c.y);
+    EXPECT_THROW(probe.inner.WaitRetrace(), ScriptExhausted) << "keys left over";
     EXPECT_EQ(c.field.get(), c.stored);
     EXPECT_EQ(SelectedItem, IndexOf(c.page));
     c.field.set(old);
@@ -351,6 +354,9 @@ TEST_F(PagesTest, OverlappingBoxesActOnEveryRowInTableOrder) {
     uint64_t start = probe.inner.nowMicros;
     Press(c.page, c.x, c.y);
     probe.onPageWait = nullptr;
+    if (*c.keys) {
+      EXPECT_THROW(probe.inner.WaitRetrace(), ScriptExhausted) << "keys left over";
+    }
     for (const Change& change : c.changes) EXPECT_EQ(change.field.get(), change.to);
     EXPECT_EQ(applied, std::vector<std::string>(c.appliedAtWaits.begin(), c.appliedAtWaits.end()));
     EXPECT_GE(probe.inner.nowMicros - start, 100000u * c.appliedAtWaits.size());
