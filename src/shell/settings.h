@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+// The title picture lies at ImageEnd; the settings block follows it.
+constexpr uint32_t PictureSize = 27784;
+
 // The program file: resolved once at start-up and kept, so that after a Save has
 // replaced the file the new one is used. Tests point it at fixture files.
 void SetProgramFile(const std::string& path);
@@ -17,3 +20,5 @@ uint32_t ImageEnd();
 
 void LoadSettings();
 void SaveSettings();
+// SaveSettings with or without flushing the new file and its directory to disk.
+void SaveSettingsFile(bool sync);
