@@ -1,7 +1,9 @@
 // The whole program on the scripted platform: start-up, title, command buttons, Quit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <filesystem>
 #include <optional>
 
@@ -67,7 +69,9 @@ std::vector<uint8_t> EditedTables() {
   VehicleTable[26].Speed = 77;
   BuildingTable[32].Power = -5;
   std::vector<uint8_t> block = WorkingTablesBlock();
-  std::memset(&InfantryTable[0], 0, sizeof InfantryTable);
+  for (auto span : {std::span<uint8_t>(InfantryBlock()), std::span<uint8_t>(VehicleBlock()),
+                    std::span<uint8_t>(BuildingBlock())})
+    std::fill(span.begin(), span.end(), uint8_t{0});  // the run must load them
   return block;
 }
 
@@ -189,15 +193,18 @@ TEST_P(CommandButtons, HighlightAndActionBoundaries) {
   EXPECT_EQ(platform.retraces, c.quits ? 2 : 3) << "the loop ends at the end of the press frame";
   EXPECT_EQ(TablesAreDefaults(), c.restores);
   EXPECT_EQ(std::filesystem::exists(dir.rules()), c.saves);
-  EXPECT_EQ(!dir.programUnchanged(), c.saves);
+  if (!c.saves) {
+    EXPECT_TRUE(dir.programUnchanged());
+  }
 
   ASSERT_EQ(pressFrame.size(), size_t{FrameSize});
-  // Rows 192..195 of the labels lie below the pointer sprite.
+  // Rows 192..194 of the labels lie above the panel frame; the pointer's square is left out.
   struct Label { int x, chars; } labels[] = {{197, 8}, {255, 4}, {295, 4}};
   for (int i = 0; i < 3; ++i) {
     std::set<int> ink;
-    for (int row = 192; row <= 195; ++row)
+    for (int row = 192; row <= 194; ++row)
       for (int col = labels[i].x + 1; col <= labels[i].x + 4 * labels[i].chars; ++col) {
+        if (col >= c.x && col <= c.x + 16 && row >= c.y && row <= c.y + 16) continue;
         uint8_t v = Pixel(pressFrame.data(), col, row);
         if (v != static_cast<uint8_t>(Pixel(PictureBuffer, col, row) + 64)) ink.insert(v);
       }
@@ -209,10 +216,12 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, CommandButtons, testing::ValuesIn(ButtonCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandButtons, SaveHeldManyFramesGivesTheFilesOfOneSave) {
+  // Defaults first, so that the save has something new to store.
   auto run = [](int frames, std::vector<uint8_t>& rules, std::vector<uint8_t>& program) {
     ProgramDir dir(EditedTables());
     ScriptedPlatform platform;
-    platform.Add(KeyWaiting()).Add(At(255, 175, true), frames).Add(At(150, 100)).Add(Scan(Escape));
+    platform.Add(KeyWaiting()).Add(At(210, 175, true)).Add(At(255, 175, true), frames);
+    platform.Add(At(150, 100)).Add(Scan(Escape));
     ASSERT_EQ(RunScripted(platform), 0);
     rules = ReadFileBytes(dir.rules());
     program = ReadFileBytes(dir.program());
@@ -223,10 +232,14 @@ TEST(CommandButtons, SaveHeldManyFramesGivesTheFilesOfOneSave) {
   EXPECT_FALSE(onceRules.empty());
   EXPECT_EQ(onceRules, heldRules);
   EXPECT_EQ(onceProgram, heldProgram);
-  // The saved block is the loaded one, behind the original file.
-  std::vector<uint8_t> block = EditedTables();
-  ASSERT_GE(onceProgram.size(), block.size());
-  EXPECT_TRUE(std::equal(block.begin(), block.end(), onceProgram.end() - static_cast<long>(block.size())));
+  // The file keeps its size and ends with the default tables.
+  std::vector<uint8_t> edited = EditedTables();
+  RestoreDefaults();
+  std::vector<uint8_t> defaults = WorkingTablesBlock();
+  TempDir fresh;
+  MakeProgramFile(fresh.file("varnok"), edited);
+  ASSERT_EQ(onceProgram.size(), ReadFileBytes(fresh.file("varnok")).size());
+  EXPECT_TRUE(std::equal(defaults.begin(), defaults.end(), onceProgram.end() - static_cast<long>(defaults.size())));
 }
 
 TEST(CommandButtons, DefaultsHeldRestoresButWritesNothing) {

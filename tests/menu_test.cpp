@@ -248,8 +248,10 @@ TEST_F(MenuPixels, ArrowPointsFromTheOpenEntry) {
     EXPECT_EQ(Pixel(f, 67, cy + 6), 1);
     EXPECT_NE(Pixel(f, 69, cy + 3), 1);
     for (int x = 70; x <= 134; ++x) EXPECT_EQ(Pixel(f, x, 30), 95) << "list panel top " << x;
-    for (int other = 1; other <= 3; ++other)
-      if (other != menu) EXPECT_NE(Pixel(f, 63, 25 + 10 * other + 4), 1) << other;
+    for (int other = 1; other <= 3; ++other) {
+      if (other == menu) continue;
+      EXPECT_NE(Pixel(f, 63, 25 + 10 * other + 4), 1) << other;
+    }
   }
 }
 

@@ -90,6 +90,8 @@ TEST(Prompt, ScreensBeneathShowNoHighlightAndTakeNoPress) {
   held.typeKeys = 2;
   platform.Add(held);
   ScriptInput typing = held;
+  typing.move.reset();  // the mouse stays where the prompt put it
+  typing.typeKeys = 1;
   typing.scanCode = Key(4);
   platform.Add(typing);
   typing.scanCode = Release(4);
