@@ -1,6 +1,7 @@
 // Frames, panels, hit boxes, the font and the pointer, drawn into BackBuffer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "screen/platform.h"
 #include "screen/pointer.h"
 #include "screen/scripted_platform.h"
+#include "support/frame_png.h"
 
 namespace {
 
@@ -30,7 +32,22 @@ class Drawing : public ::testing::Test {
     SetPlatformBackend(&platform);
     CutFont();
   }
-  void TearDown() override { SetPlatformBackend(nullptr); }
+  void TearDown() override {
+    if (HasFailure()) {
+      // A palette that tells neighbouring indices apart, for looking at the failed frame.
+      ScriptedPlatform::Palette palette;
+      for (int i = 0; i < 256; ++i) {
+        palette[i * 3] = static_cast<uint8_t>((i * 37) & 63);
+        palette[i * 3 + 1] = static_cast<uint8_t>((i * 11) & 63);
+        palette[i * 3 + 2] = static_cast<uint8_t>((i * 5) & 63);
+      }
+      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+      std::string path = SaveFailureFrame(std::string(test->test_suite_name()) + "." + test->name(),
+                                          BackBuffer, palette.data());
+      if (!path.empty()) std::printf("BackBuffer written to %s\n", path.c_str());
+    }
+    SetPlatformBackend(nullptr);
+  }
 
   // Every pixel of BackBuffer that is no longer the background colour 7.
   static std::vector<std::pair<int, int>> Changed() {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "rules/tables.h"
+#include "screen/picture.h"
 #include "support/files.h"
 
 namespace {
@@ -477,10 +479,44 @@ TEST_F(SettingsStore, ManySavesLeakNoDescriptorAndEqualOneSave) {
   EXPECT_EQ(DirectoryEntries(dir_.path()), (std::vector<std::string>{"once", "varnok"}));
 }
 
-TEST(ProgramFile, ResolvesTheRunningExecutableNotArgumentZero) {
-  const std::string own = std::filesystem::canonical("/proc/self/exe");
-  EXPECT_EQ(ResolveProgramFile("no-such-program"), own);
-  EXPECT_EQ(ResolveProgramFile(nullptr), own);
+// Runs twice: here it starts a copy of this very executable, made into a program file,
+// which then saves into itself while it runs.
+TEST(ProgramFile, SavesReplaceTheRunningExecutable) {
+  const char* role = std::getenv("VARNOK_SELF_SAVE");
+  if (role) {
+    const std::string own = ResolveProgramFile("argument-zero-is-not-used");
+    EXPECT_EQ(own, role);
+    SetProgramFile(own);
+    LoadSettings();
+    EXPECT_EQ(CurrentTables(), DefaultTables());
+    SetTables(Pattern(SettingsBlockSize, 17));
+    SaveSettings();
+    // The running image is the old, unlinked file; the kept path names the new one.
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/self/exe").string(), own + " (deleted)");
+    EXPECT_EQ(ProgramFile(), own);
+    SetTables(Pattern(SettingsBlockSize, 18));
+    SaveSettings();
+    return;
+  }
+  TempDir dir;
+  const std::string copy = dir.file("varnok");
+  const Bytes start = Cat({ReadFileBytes("/proc/self/exe"), Picture()});
+  WriteFileBytes(copy, start);
+  ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+  fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("VARNOK_SELF_SAVE", copy.c_str(), 1);
+    execl(copy.c_str(), copy.c_str(), "--gtest_filter=ProgramFile.SavesReplaceTheRunningExecutable",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(copy), Cat({start, Pattern(SettingsBlockSize, 18)}));
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"varnok"});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "rules/tables.h"
+#include "screen/picture.h"
 #include "shell/runtime_error.h"
 
 namespace {

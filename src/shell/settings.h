@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/picture.h"  // PictureSize: the title picture lies at ImageEnd, the block follows it
-
 // The program file: resolved once at start-up and kept, so that after a Save has
 // replaced the file the new one is used. Tests point it at fixture files.
 void SetProgramFile(const std::string& path);
