@@ -1,6 +1,8 @@
 // The whole program on the scripted platform: start-up, title, command buttons, Quit.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -156,6 +158,7 @@ struct ButtonCase {
   int litLabel;  // 0 Defaults, 1 Save, 2 Quit, -1 none
   bool restores, saves, quits;
 };
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr ButtonCase ButtonCases[] = {
     {"DefaultsLeftEdgeInert", 199, 175, -1, false, false, false},

@@ -1,6 +1,8 @@
 // The category menu and the three lists, driven through the program's own frame loop.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +31,7 @@ struct Session {
   const char* name;
   std::vector<Step> steps;
 };
+void PrintTo(const Session& c, std::ostream* os) { *os << c.name; }
 
 // Pointer spots (top-left of the sprite): category entries, list rows, fixed rows.
 constexpr int EntryX = 30, ListX = 80;

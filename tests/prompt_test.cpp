@@ -1,6 +1,8 @@
 // The number prompt: entry rules, its own frames over the editor screens, the pointer.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "editor/screens.h"
@@ -25,6 +27,7 @@ struct PromptCase {
   std::vector<uint8_t> codes;  // the last code of each prompt frame, one frame each
   int16_t result;
 };
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 const PromptCase PromptCases[] = {
     {"TwoDigitsAndEnter", 4, {Key(1), Key(2), Enter}, 12},
