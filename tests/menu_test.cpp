@@ -258,6 +258,24 @@ TEST_F(MenuPixels, ArrowPointsFromTheOpenEntry) {
   }
 }
 
+TEST(MenuPass, PressedCategoryIsDrawnInTheSamePass) {
+  ScriptedPlatform platform;
+  ScriptInput press;
+  press.buttons = 1;
+  platform.Add(press);
+  ScreenHarness harness(platform);
+  MenuState = 0;
+  SelectedItem = 0;
+  MouseX = 30;
+  MouseY = 45;
+  std::memcpy(BackBuffer, PictureBuffer, FrameSize);
+  CategoryMenu();
+  EXPECT_EQ(MenuState, 2);
+  for (int x = 70; x <= 134; ++x) EXPECT_EQ(Pixel(BackBuffer, x, 182), 95) << x;
+  EXPECT_EQ(Pixel(BackBuffer, 69, 49), 1);
+  EXPECT_EQ(InkColours(BackBuffer, PictureBuffer, 73, RowY(1), 4), std::set<int>{31});
+}
+
 TEST_F(MenuPixels, LowerMoreRowPointsTheWayOfItsPage) {
   // ">" has its first stroke in the cell's first column, "<" in its third.
   const uint8_t* f = Pass(2, ListX, LowerMoreY, 0);
