@@ -12,6 +12,13 @@ extern uint8_t* BackBuffer;     // the frame being composed
 // program with runtime error 203.
 void AllocateFrames();
 
+// One pixel at column x, row y of frame, addressed row by row as the video memory is;
+// a pixel that would land outside the 64000 bytes is dropped.
+inline void PutPixel(uint8_t* frame, int x, int y, uint8_t colour) {
+  int at = y * ScreenWidth + x;
+  if (at >= 0 && at < FrameSize) frame[at] = colour;
+}
+
 // Framed, tinted panel over columns x1..x2+4 and rows y1..y2 of target.
 void DrawPanel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* target);
 

@@ -1,3 +1,265 @@
-// Placeholder so that the tree links; replaced by the real implementation.
 #include "screen/picture.h"
-void LoadPicture(const char*, const char*, uint8_t*, uint16_t, bool, uint32_t) {}
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "screen/platform.h"
+#include "shell/runtime_error.h"
+
+namespace {
+constexpr const char* Place = "LoadPicture";
+constexpr int64_t DestinationSize = FrameSize;  // 64000
+constexpr int ChunkSize = 1024;
+constexpr int MaxCode = 4095;
+constexpr int MaxWidth = 12;
+constexpr int MaxMinimumCodeSize = 11;  // a larger one leaves no room in a 12-bit dictionary
+// Longest chain without a cycle: every table code once, its first pixel and the repeated
+// pixel of a code that names the next free one. A longer chain is circular.
+constexpr int StackSize = MaxCode + 3;
+
+struct CodeEntry {
+  uint16_t prefix;
+  uint16_t pixel;
+};
+
+// Decoder state of one call.
+struct Decoder {
+  int fd;
+  // Bit reader over the sub-blocks.
+  uint8_t chunk[ChunkSize];
+  int chunkFill;
+  int chunkPos;
+  int blockLeft;  // data bytes not yet taken from the current sub-block
+  uint64_t bits;
+  int bitCount;
+  // Output position.
+  uint8_t* destination;
+  int64_t rowLength;
+  int64_t left;
+  int64_t lastColumn;
+  int64_t column;
+  int64_t row;
+  bool full;  // no later pixel can land inside the destination
+  CodeEntry table[MaxCode + 1];
+  uint8_t stack[StackSize];
+};
+
+// Header reads are exact: a file that ends inside them is a disk read error.
+void ReadHeader(int fd, uint8_t* buffer, int size) {
+  int got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, buffer + got, static_cast<size_t>(size - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RuntimeErrorFromErrno(Place);
+    if (n == 0) RuntimeError(ErrDiskRead, Place);
+    got += static_cast<int>(n);
+  }
+}
+
+void ClosePicture(int fd) {
+  if (close(fd) != 0 && errno != EINTR) RuntimeErrorFromErrno(Place);
+}
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+bool RefillChunk(Decoder& d) {
+  ssize_t n;
+  do {
+    n = read(d.fd, d.chunk, ChunkSize);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;  // the data ends here, whether by end of file or failure
+  d.chunkFill = static_cast<int>(n);
+  d.chunkPos = 0;
+  return true;
+}
+
+// Next data byte of the sub-block stream, length bytes skipped; -1 when the file ends.
+int NextDataByte(Decoder& d) {
+  while (d.blockLeft == 0) {
+    if (d.chunkPos == d.chunkFill && !RefillChunk(d)) return -1;
+    d.blockLeft = d.chunk[d.chunkPos++];
+  }
+  if (d.chunkPos == d.chunkFill && !RefillChunk(d)) return -1;
+  --d.blockLeft;
+  return d.chunk[d.chunkPos++];
+}
+
+// Codes are packed least significant bit first; -1 when the data runs out mid-code.
+int ReadCode(Decoder& d, int width) {
+  while (d.bitCount < width) {
+    // Take whole runs of the current sub-block while they are in the chunk.
+    int run = d.chunkFill - d.chunkPos;
+    if (run > d.blockLeft) run = d.blockLeft;
+    if (run >= 2) {
+      int take = (64 - d.bitCount) / 8;
+      if (take > run) take = run;
+      for (int i = 0; i < take; ++i) {
+        d.bits |= static_cast<uint64_t>(d.chunk[d.chunkPos++]) << d.bitCount;
+        d.bitCount += 8;
+      }
+      d.blockLeft -= take;
+      continue;
+    }
+    int byte = NextDataByte(d);
+    if (byte < 0) return -1;
+    d.bits |= static_cast<uint64_t>(byte) << d.bitCount;
+    d.bitCount += 8;
+  }
+  int code = static_cast<int>(d.bits & ((1u << width) - 1));
+  d.bits >>= width;
+  d.bitCount -= width;
+  return code;
+}
+
+// Stores count pixels at the output position, row by row inside the image's columns;
+// whatever falls outside the destination is dropped.
+void StorePixels(Decoder& d, const uint8_t* pixels, int count) {
+  while (count > 0 && !d.full) {
+    // An image of width 0 still stores one pixel per row at its left column.
+    int64_t span = d.column > d.lastColumn ? 1 : d.lastColumn - d.column + 1;
+    if (span > count) span = count;
+    int64_t offset = d.row * d.rowLength + d.column;
+    if (offset < DestinationSize) {
+      int64_t inside = offset + span > DestinationSize ? DestinationSize - offset : span;
+      std::memcpy(d.destination + offset, pixels, static_cast<size_t>(inside));
+    }
+    pixels += span;
+    count -= static_cast<int>(span);
+    d.column += span;
+    if (d.column > d.lastColumn) {
+      d.column = d.left;
+      ++d.row;
+      if (d.row * d.rowLength + d.left >= DestinationSize) d.full = true;
+    }
+  }
+}
+
+void StorePixel(Decoder& d, uint8_t pixel) { StorePixels(d, &pixel, 1); }
+
+void DecodePixels(Decoder& d, int minimumCodeSize, int pixelMask) {
+  const int clearCode = 1 << minimumCodeSize;
+  const int endCode = clearCode + 1;
+  const int firstFree = clearCode + 2;
+  const int initialWidth = minimumCodeSize + 1;
+  int width = initialWidth;
+  int limit = 1 << width;
+  int nextFree = firstFree;
+  int previous = 0;
+  int previousFirst = 0;
+
+  while (!d.full) {
+    int code = ReadCode(d, width);
+    if (code < 0 || code == endCode) return;
+    if (code == clearCode) {
+      do {
+        width = initialWidth;
+        limit = 1 << width;
+        nextFree = firstFree;
+        code = ReadCode(d, width);
+      } while (code == clearCode);
+      if (code < 0 || code == endCode) return;
+      previous = code;
+      previousFirst = code & pixelMask;
+      StorePixel(d, static_cast<uint8_t>(previousFirst));
+      continue;
+    }
+
+    // The string is built backwards from the end of the stack.
+    int top = StackSize;
+    int working = code;
+    if (code >= nextFree) {
+      d.stack[--top] = static_cast<uint8_t>(previousFirst);
+      working = previous;
+    }
+    while (working > pixelMask) {
+      if (top <= 1) return;  // circular chain: corrupt data
+      d.stack[--top] = static_cast<uint8_t>(d.table[working].pixel);
+      working = d.table[working].prefix;
+    }
+    int first = working & pixelMask;
+    d.stack[--top] = static_cast<uint8_t>(first);
+    StorePixels(d, d.stack + top, StackSize - top);
+
+    if (nextFree <= MaxCode) {
+      d.table[nextFree].prefix = static_cast<uint16_t>(previous);
+      d.table[nextFree].pixel = static_cast<uint16_t>(first);
+      ++nextFree;
+    }
+    if (width < MaxWidth && nextFree >= limit) {
+      ++width;
+      limit <<= 1;
+    }
+    previous = code;
+    previousFirst = first;
+  }
+}
+}  // namespace
+
+void LoadPicture(const char* fileName, const char* magic, uint8_t* destination,
+                 uint16_t rowLength, bool setPalette, uint32_t fileOffset) {
+  int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (lseek(fd, static_cast<off_t>(fileOffset), SEEK_SET) < 0) RuntimeErrorFromErrno(Place);
+
+  uint8_t header[13];
+  ReadHeader(fd, header, 6);
+  char expected[6] = {};
+  for (int i = 0; i < 6 && magic[i] != '\0'; ++i) expected[i] = magic[i];
+  if (std::memcmp(header, expected, 6) != 0) return ClosePicture(fd);
+
+  ReadHeader(fd, header + 6, 7);
+  const int paletteEntries = 2 << (header[10] & 7);
+  if (header[12] != 0) return ClosePicture(fd);
+
+  // One read for the whole palette; the entries still reach the card one by one, and
+  // those read in full before a short read are sent before the error.
+  uint8_t palette[768];
+  const int paletteBytes = 3 * paletteEntries;
+  int got = 0;
+  while (got < paletteBytes) {
+    ssize_t n = read(fd, palette + got, static_cast<size_t>(paletteBytes - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<int>(n);
+  }
+  if (setPalette)
+    for (int i = 0; i < got / 3; ++i)
+      SetPaletteEntry(static_cast<uint8_t>(i), palette[3 * i] >> 2, palette[3 * i + 1] >> 2,
+                      palette[3 * i + 2] >> 2);
+  if (got < paletteBytes) ReadHeader(fd, palette + got, paletteBytes - got);  // reports it
+
+  uint8_t separator;
+  ReadHeader(fd, &separator, 1);
+  if (separator != 0x2C) return ClosePicture(fd);
+
+  uint8_t descriptor[9];
+  ReadHeader(fd, descriptor, 9);
+  if (descriptor[8] & 0xC0) return ClosePicture(fd);
+
+  uint8_t codeStart[2];
+  ReadHeader(fd, codeStart, 2);
+  const int minimumCodeSize = codeStart[0];
+  if (minimumCodeSize > MaxMinimumCodeSize) return ClosePicture(fd);
+
+  Decoder d;
+  d.fd = fd;
+  d.chunkFill = 0;
+  d.chunkPos = 0;
+  d.blockLeft = codeStart[1];
+  d.bits = 0;
+  d.bitCount = 0;
+  d.destination = destination;
+  d.rowLength = rowLength;
+  d.left = Word(descriptor);
+  d.column = d.left;
+  d.row = Word(descriptor + 2);
+  d.lastColumn = d.left + Word(descriptor + 4) - 1;
+  d.full = d.row * d.rowLength + d.left >= DestinationSize;
+  std::memset(d.table, 0, sizeof d.table);
+
+  DecodePixels(d, minimumCodeSize, paletteEntries - 1);
+  ClosePicture(fd);
+}

@@ -13,20 +13,23 @@
 #include "screen/platform.h"
 
 // Input that takes effect when a frame begins (frame n begins after the n-th retrace;
-// frame 0 is everything before the first retrace, the title screen included).
+// frame 0 is everything before the first retrace, the title screen included, and
+// begins with the first platform call). Buttons are the full state for the frame;
+// a scan code and a pointer move persist until a later input changes them.
 struct ScriptInput {
   std::optional<std::pair<int, int>> move;  // pointer moved to (x, y), driver coordinates
   uint8_t buttons = 0;                      // bit 0 left, bit 1 right, bit 2 middle
   std::optional<uint8_t> scanCode;          // the keyboard sent this byte last
   int typeKeys = 0;                         // keystrokes added to the type-ahead buffer
-  bool close = false;                       // the window is closed
+  bool close = false;                       // the window is closed: the next call throws ProgramExit{0}
 };
 
 // Thrown by the backend where the real one would end the process at once.
 struct ProgramExit {
   int code;
 };
-// Thrown when the program asks for a frame beyond the end of the script.
+// Thrown when the program asks for a frame beyond the end of the script, or keeps
+// copying to the screen within one frame (a loop that no scripted input can end).
 struct ScriptExhausted {};
 
 class ScriptedPlatform final : public PlatformBackend {
@@ -49,6 +52,7 @@ class ScriptedPlatform final : public PlatformBackend {
   const std::vector<Screen>& Screens() const { return screens_; }
   std::function<void(const uint8_t* pixels, const Palette& palette)> onScreen;
   const Palette& CurrentPalette() const { return palette_; }
+  // Palette writes are kept as given; the real DAC would use only the low 6 bits.
   struct PaletteWrite {
     uint8_t index, red, green, blue;
   };
@@ -59,7 +63,8 @@ class ScriptedPlatform final : public PlatformBackend {
   uint64_t nowMicros = 0;   // virtual time
   std::array<int, 4> mouseWindow{0, 0, 639, 199};
   std::pair<int, int> pointer{0, 0};  // where the driver has the pointer
-  int keysWaiting = 0;
+  int keysWaiting = 0;                // type-ahead buffer, 15 keystrokes at most
+  static constexpr int MaxCopiesPerFrame = 10000;
 
   // PlatformBackend
   uint16_t MouseReset() override;
@@ -77,7 +82,12 @@ class ScriptedPlatform final : public PlatformBackend {
   void DelayMs(uint16_t ms) override;
 
  private:
+  void Enter();       // starts frame 0 on the first call; throws once the window is closed
   void BeginFrame();  // applies the next scripted input
+  void ClampPointer();
+  bool started_ = false;
+  bool closed_ = false;
+  int copiesThisFrame_ = 0;
   std::deque<ScriptInput> script_;
   std::vector<Screen> screens_;
   Palette palette_{};

@@ -17,3 +17,5 @@ uint32_t ImageEnd();
 
 void LoadSettings();
 void SaveSettings();
+// SaveSettings with or without flushing the new file and its directory to disk.
+void SaveSettingsFile(bool sync);

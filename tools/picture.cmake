@@ -1,0 +1,24 @@
+# The title picture: drawn by title_art, encoded by picture_encode, and appended to the
+# linked image to make the program file `varnok`.
+foreach(tool title_art picture_encode append_picture)
+  add_executable(${tool} ${CMAKE_CURRENT_LIST_DIR}/${tool}.cpp)
+  target_compile_options(${tool} PRIVATE ${VARNOK_WARNINGS})
+endforeach()
+
+set(VARNOK_TITLE_INDICES ${CMAKE_BINARY_DIR}/title.idx)
+set(VARNOK_TITLE_PICTURE ${CMAKE_BINARY_DIR}/title.orb)
+set(VARNOK_PROGRAM ${CMAKE_BINARY_DIR}/varnok)
+
+add_custom_command(OUTPUT ${VARNOK_TITLE_INDICES}
+  COMMAND title_art ${VARNOK_TITLE_INDICES}
+  DEPENDS title_art
+  COMMENT "Drawing the title picture" VERBATIM)
+add_custom_command(OUTPUT ${VARNOK_TITLE_PICTURE}
+  COMMAND picture_encode ${VARNOK_TITLE_INDICES} ${VARNOK_TITLE_PICTURE}
+  DEPENDS picture_encode ${VARNOK_TITLE_INDICES}
+  COMMENT "Encoding the title picture" VERBATIM)
+add_custom_command(OUTPUT ${VARNOK_PROGRAM}
+  COMMAND append_picture $<TARGET_FILE:varnok_image> ${VARNOK_TITLE_PICTURE} ${VARNOK_PROGRAM}
+  DEPENDS append_picture varnok_image ${VARNOK_TITLE_PICTURE}
+  COMMENT "Appending the title picture to the program file" VERBATIM)
+add_custom_target(varnok ALL DEPENDS ${VARNOK_PROGRAM})
