@@ -1,5 +1,196 @@
-// Placeholder so that the tree links; replaced by the real implementation.
+// The three property pages: one mechanism that walks a page's row table.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "editor/page_rows.h"
 #include "editor/screens.h"
-void InfantryPage(uint8_t) {}
-void VehiclePage(uint8_t) {}
-void BuildingPage(uint8_t) {}
+#include "rules/tables.h"
+#include "screen/font.h"
+#include "screen/frames.h"
+#include "screen/platform.h"
+#include "screen/prompt.h"
+
+namespace {
+
+constexpr uint8_t TextColour = 31;
+constexpr uint8_t HighlightColour = 62;
+constexpr uint8_t ValueColour = 21;
+constexpr uint8_t UnderlineColour = 23;
+constexpr uint8_t ArrowColour = 1;
+constexpr uint8_t UnderlineCode = 196;
+constexpr int16_t UnlimitedX = 185;  // "unlimited" is wider than a number and starts further left
+
+constexpr const char* BackText = "  Back ...";
+constexpr HitBox BackHighlight{132, 162, 192, 172};
+constexpr HitBox BackPress{132, 162, 162, 172};
+
+constexpr const char* ArmourTexts[] = {"none", "wood", "light", "heavy", "concrete"};  // 1..5
+constexpr const char* OwnerTexts[] = {"S", "A", "A,S"};                                // 0..2
+
+// The rows of one list page: objects offset + 1 .. offset + count.
+struct ListSpan {
+  int offset, count;
+};
+constexpr ListSpan VehicleListSpans[] = {{0, 14}, {14, 12}};
+constexpr ListSpan BuildingListSpans[] = {{0, 14}, {14, 13}, {27, 5}};
+
+bool In(const HitBox& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
+
+int16_t ReadField(const uint8_t* record, FieldRef field) {
+  if (field.width == 1) return record[field.offset];
+  return *reinterpret_cast<const I16*>(record + field.offset);
+}
+
+void WriteField(uint8_t* record, FieldRef field, int16_t value) {
+  if (field.width == 1)
+    record[field.offset] = static_cast<uint8_t>(value);
+  else
+    *reinterpret_cast<I16*>(record + field.offset) = value;
+}
+
+// The text a display shows for a value; empty where the display has no text for it.
+std::string ValueText(Show show, int16_t value) {
+  switch (show) {
+    case Show::Number:
+    case Show::Ammo:
+      return value == -1 && show == Show::Ammo ? "unlimited" : std::to_string(value);
+    case Show::Armour:
+      return value >= 1 && value <= 5 ? ArmourTexts[value - 1] : "";
+    case Show::Switch:
+      return YesNoTexts[value != 0 ? 1 : 0];  // any non-zero byte counts as yes
+    case Show::Owner:
+      return value >= 0 && value <= 2 ? OwnerTexts[value] : "";
+    case Show::Weapon:
+      return WeaponTitles[WeaponIndex(value)];
+    case Show::Prerequisite: {
+      int building = BuildingIndex(value);
+      return building == 0 ? "none" : BuildingTitles[building];
+    }
+  }
+  return "";
+}
+
+void DrawValue(const PageRow& row, const uint8_t* record) {
+  int16_t value = ReadField(record, row.field);
+  int16_t x = row.show == Show::Ammo && value == -1 ? UnlimitedX : row.valueX;
+  DrawText(x, row.y, ValueColour, ValueText(row.show, value));
+}
+
+// Arithmetic on the 16-bit field as the record holds it (wrapping like the field).
+int16_t Next(int16_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value) + 1); }
+
+void RunAction(const PageRow& row, uint8_t* record) {
+  const RowAction& action = row.action;
+  int16_t value = ReadField(record, row.field);
+  switch (action.kind) {
+    case Act::Toggle:
+      value = value == 0 ? 1 : 0;
+      break;
+    case Act::StepToMax:
+      value = Next(value);
+      if (value > action.max) value = 0;
+      break;
+    case Act::AmmoStep:
+      value = Next(value);
+      if (value > 10) value = -1;
+      if (value == 0) value = 1;
+      break;
+    case Act::ArmourStep:
+      value = Next(value);
+      if (value == 6) value = 1;
+      break;
+    case Act::OwnerStep:
+      value = static_cast<uint8_t>(value + 1);
+      if (value > 2) value = 0;
+      break;
+    case Act::Prompt: {
+      // The prompt re-enters the editor screens (the record is static and stays put) and
+      // moves MouseX off every box; the rest of this pass still tests where the press was,
+      // so that typing a number cannot also flip a right-column row beside it.
+      uint16_t x = MouseX, y = MouseY;
+      value = PromptNumber(action.prompt, action.digits);
+      MouseX = x;
+      MouseY = y;
+      break;
+    }
+  }
+  WriteField(record, row.field, value);
+}
+
+void BackRow() {
+  DrawText(143, 170, TextColour, BackText);
+  if (In(BackHighlight)) DrawText(143, 170, HighlightColour, BackText);
+  if (ButtonDown() && In(BackPress)) SelectedItem = 0;
+}
+
+// Rows that share a label are drawn together before any of them is tested.
+void ValueRows(std::span<const PageRow> rows, uint8_t* record) {
+  for (size_t first = 0; first < rows.size();) {
+    size_t end = first + 1;
+    while (end < rows.size() && rows[end].secondLine) ++end;
+    for (size_t i = first; i < end; ++i) {
+      if (!rows[i].secondLine) DrawText(rows[i].labelX, rows[i].y, TextColour, rows[i].label);
+      DrawValue(rows[i], record);
+    }
+    for (size_t i = first; i < end; ++i) {
+      const PageRow& row = rows[i];
+      if (In(row.highlight)) DrawText(row.labelX, row.y, HighlightColour, row.label);
+      if (ButtonDown() && In(row.press)) {
+        DelayMs(100);
+        RunAction(row, record);
+      }
+    }
+    first = end;
+  }
+}
+
+// listRow: the object's row in the list shown, 0 when it is not on the list page shown.
+void ShowPage(uint8_t* record, std::string_view title, int listRow, const PageRows& page) {
+  DrawPanel(140, 30, 310, 182, BackBuffer);
+  if (listRow > 0) {
+    int16_t y = static_cast<int16_t>(9 * listRow + 24);
+    DrawText(136, y, ArrowColour, ">");
+    DrawText(135, y + 1, ArrowColour, "-");
+    DrawText(132, y + 1, ArrowColour, "-");
+  }
+  int16_t titleX = static_cast<int16_t>(225 - 2 * title.size());
+  DrawText(titleX, 35, TextColour, title);
+  DrawText(titleX, 40, UnderlineColour, std::string(title.size(), static_cast<char>(UnderlineCode)));
+
+  if (!page.backAfterRows) BackRow();
+  ValueRows(page.rows, record);
+  if (page.backAfterRows) BackRow();
+}
+
+int ListRow(int index, int16_t listPage, std::span<const ListSpan> spans) {
+  if (listPage < 0 || static_cast<size_t>(listPage) >= spans.size()) return 0;
+  const ListSpan& span = spans[listPage];
+  return index > span.offset && index <= span.offset + span.count ? index - span.offset : 0;
+}
+
+template <typename Record>
+uint8_t* Bytes(Record& record) {
+  return reinterpret_cast<uint8_t*>(&record);
+}
+
+}  // namespace
+
+// An index outside the category draws nothing, like 0.
+void InfantryPage(uint8_t index) {
+  if (index == 0 || index > InfantryCount) return;
+  ShowPage(Bytes(InfantryTable[index]), InfantryTitles[index], index, InfantryRows);
+}
+
+void VehiclePage(uint8_t index) {
+  if (index == 0 || index > VehicleCount) return;
+  ShowPage(Bytes(VehicleTable[index]), VehicleTitles[index],
+           ListRow(index, VehicleListPage, VehicleListSpans), VehicleRows);
+}
+
+void BuildingPage(uint8_t index) {
+  if (index == 0 || index > BuildingCount) return;
+  ShowPage(Bytes(BuildingTable[index]), BuildingTitles[index],
+           ListRow(index, BuildingListPage, BuildingListSpans), BuildingRows);
+}

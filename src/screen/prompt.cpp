@@ -1,3 +1,91 @@
-// Placeholder so that the tree links; replaced by the real implementation.
+// The modal number prompt: its own frame loop over the editor screens, fed by the
+// keyboard's last scan code.
 #include "screen/prompt.h"
-int16_t PromptNumber(std::string_view, uint8_t) { return 0; }
+
+#include <cstring>
+#include <string>
+
+#include "editor/screens.h"
+#include "screen/font.h"
+#include "screen/frames.h"
+#include "screen/platform.h"
+
+namespace {
+
+constexpr uint8_t ScanOne = 2;    // keys 1..9 are codes 2..10
+constexpr uint8_t ScanZero = 11;
+constexpr uint8_t ScanMinus = 12;
+constexpr uint8_t ScanEnter = 28;
+constexpr uint8_t ScanPadMinus = 74;
+constexpr uint16_t KeyPauseMs = 150;
+
+int16_t CentredColumn(const std::string& text) {
+  return static_cast<int16_t>(155 - 2 * static_cast<int>(text.size()));
+}
+
+// An optional leading "-" and digits; anything else ends the number. Empty or "-" is 0.
+int16_t EntryValue(const std::string& entry) {
+  size_t i = 0;
+  bool negative = !entry.empty() && entry[0] == '-';
+  if (negative) i = 1;
+  uint16_t value = 0;  // wraps like the 16-bit result it becomes
+  for (; i < entry.size() && entry[i] >= '0' && entry[i] <= '9'; ++i)
+    value = static_cast<uint16_t>(value * 10 + (entry[i] - '0'));
+  if (negative) value = static_cast<uint16_t>(0u - value);
+  return static_cast<int16_t>(value);
+}
+
+// The typed part: a leading "-" and the digits up to the first underscore.
+std::string TypedPart(const std::string& entry) {
+  size_t end = !entry.empty() && entry[0] == '-' ? 1 : 0;
+  while (end < entry.size() && entry[end] >= '0' && entry[end] <= '9') ++end;
+  return entry.substr(0, end);
+}
+
+}  // namespace
+
+int16_t PromptNumber(std::string_view prompt, uint8_t maxDigits) {
+  SetMousePosition(1, 1);
+  SetMouseWindow(0, 0, 303, 12);
+
+  const std::string question(prompt.substr(0, 255));
+  std::string entry(maxDigits, '_');
+  size_t position = 1;
+  bool finished = false;
+  // Left of every box beneath: the screens drawn behind the prompt take no click.
+  MouseX = maxDigits;
+
+  while (!finished) {
+    std::memcpy(BackBuffer, PictureBuffer, FrameSize);
+    CategoryMenu();
+    DrawPanel(100, 45, 210, 82, BackBuffer);
+    DrawText(CentredColumn(question), 50, 31, question);
+    DrawText(CentredColumn(entry), 65, 31, entry);
+    PresentFrame();
+
+    const uint8_t code = ReadScanCode();
+    const bool room = position <= entry.size();
+    if (code >= ScanOne && code <= ScanZero && room) {
+      entry[position - 1] = code == ScanZero ? '0' : static_cast<char>('0' + code - 1);
+      DelayMs(KeyPauseMs);
+      ++position;
+    } else if (code == ScanMinus || code == ScanPadMinus) {
+      if (position == 1 && room) {
+        entry[0] = '-';
+        DelayMs(KeyPauseMs);
+        position = 2;
+      }
+    } else if (code == ScanEnter) {
+      finished = true;
+      entry = TypedPart(entry);
+      MouseX = 256;
+    }
+    FlushKeyboardBuffer();
+    if (position == static_cast<size_t>(maxDigits) + 1) finished = true;
+  }
+
+  const int16_t result = EntryValue(entry);
+  SetMouseWindow(0, 12, 303, 183);
+  SetMousePosition(202, 65);
+  return result;
+}

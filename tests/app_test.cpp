@@ -1,0 +1,311 @@
+// The whole program on the scripted platform: start-up, title, command buttons, Quit.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <filesystem>
+#include <optional>
+
+#include "editor/screens.h"
+#include "rules/tables.h"
+#include "screen/frames.h"
+#include "screen/scripted_platform.h"
+#include "shell/settings.h"
+#include "support/editor_run.h"
+#include "support/files.h"
+
+namespace {
+
+ScriptInput At(int x, int y, bool press = false) {
+  ScriptInput input;
+  input.move = std::make_pair(x, y);
+  input.buttons = press ? 1 : 0;
+  return input;
+}
+
+ScriptInput Scan(uint8_t code) {
+  ScriptInput input;
+  input.scanCode = code;
+  return input;
+}
+
+ScriptInput KeyWaiting() {
+  ScriptInput input;
+  input.typeKeys = 1;
+  return input;
+}
+
+constexpr uint8_t Escape = 1;
+
+// A program file in a fresh directory, which is also the working directory.
+class ProgramDir {
+ public:
+  explicit ProgramDir(const std::vector<uint8_t>& settings = {}) {
+    MakeProgramFile(program(), settings);
+    SetProgramFile(program());
+    original_ = ReadFileBytes(program());
+    cwd_.emplace(dir_.path());
+  }
+  std::string program() const { return dir_.file("varnok"); }
+  std::string rules() const { return dir_.file("RULES.INI"); }
+  bool programUnchanged() const { return ReadFileBytes(program()) == original_; }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename());
+    return names;
+  }
+
+ private:
+  TempDir dir_;
+  std::vector<uint8_t> original_;
+  std::optional<ScopedCwd> cwd_;
+};
+
+// Tables that differ from the defaults in one field of each table.
+std::vector<uint8_t> EditedTables() {
+  RestoreDefaults();
+  InfantryTable[1].Cost = 1234;
+  VehicleTable[26].Speed = 77;
+  BuildingTable[32].Power = -5;
+  std::vector<uint8_t> block = WorkingTablesBlock();
+  for (auto span : {std::span<uint8_t>(InfantryBlock()), std::span<uint8_t>(VehicleBlock()),
+                    std::span<uint8_t>(BuildingBlock())})
+    std::fill(span.begin(), span.end(), uint8_t{0});  // the run must load them
+  return block;
+}
+
+bool TablesAreDefaults() {
+  return std::memcmp(&InfantryTable[1], &DefaultInfantry[1], InfantryBlockSize) == 0 &&
+         std::memcmp(&VehicleTable[1], &DefaultVehicles[1], VehicleBlockSize) == 0 &&
+         std::memcmp(&BuildingTable[1], &DefaultBuildings[1], BuildingBlockSize) == 0;
+}
+
+TEST(Startup, WithoutWindowSystemPrintsFiveLinesAndEndsWithOne) {
+  ProgramDir dir;
+  ScriptedPlatform platform;
+  platform.mousePresent = false;
+  testing::internal::CaptureStdout();
+  int code = RunScripted(platform);
+  std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(code, 1);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "every line ends with CR LF: " << out;
+    lines.push_back(out.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "Varnok - editor");
+  EXPECT_FALSE(lines[1].empty());
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "Mouse could not be initialized ...");
+  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(platform.videoMode, 3);
+  EXPECT_EQ(platform.screenUpdates, 0);
+  EXPECT_TRUE(dir.programUnchanged());
+  EXPECT_EQ(dir.entries().size(), 1u);
+}
+
+TEST(Startup, TitleEndsAtOnceOnAWaitingKeyAndLeavesIt) {
+  ProgramDir dir;
+  ScriptedPlatform platform;
+  int titleCopies = 0;
+  std::pair<int, int> firstPointer{-1, -1};
+  platform.onScreen = [&](const uint8_t* pixels, const ScriptedPlatform::Palette& palette) {
+    if (platform.retraces == 0) {
+      ++titleCopies;
+      EXPECT_EQ(platform.videoMode, 0x13);
+      EXPECT_EQ(0, std::memcmp(pixels, PictureBuffer, FrameSize));
+      EXPECT_EQ(palette[3 * 31], 63) << "the picture's palette is up before the title shows";
+    } else if (platform.retraces == 1) {
+      firstPointer = {MouseX, MouseY};
+    }
+  };
+  platform.Add(KeyWaiting()).Add(Scan(Escape));
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(titleCopies, 1);
+  EXPECT_EQ(platform.keysWaiting, 1) << "the main loop never takes keys out of the buffer";
+  EXPECT_EQ(firstPointer, std::make_pair(152, 92));
+  EXPECT_EQ(platform.mouseWindow, (std::array<int, 4>{0, 12, 303, 183}));
+  EXPECT_EQ(platform.videoMode, 3);
+}
+
+TEST(Startup, TitleEndsOnAButton) {
+  ProgramDir dir;
+  ScriptedPlatform platform;
+  int titleCopies = 0;
+  platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
+    if (platform.retraces == 0) ++titleCopies;
+  };
+  ScriptInput press;
+  press.buttons = 2;  // any button
+  platform.Add(press).Add(Scan(Escape));
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(titleCopies, 1);
+  EXPECT_EQ(platform.retraces, 1);
+}
+
+// One press of the button at (x, y), held for two frames so that the Quit test at the
+// end of the first sees it too; then Escape.
+struct ButtonCase {
+  const char* name;
+  int x, y;
+  int litLabel;  // 0 Defaults, 1 Save, 2 Quit, -1 none
+  bool restores, saves, quits;
+};
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr ButtonCase ButtonCases[] = {
+    {"DefaultsLeftEdgeInert", 199, 175, -1, false, false, false},
+    {"DefaultsActive", 200, 175, 0, true, false, false},
+    {"DefaultsActiveLastColumn", 229, 175, 0, true, false, false},
+    {"DefaultsLitButInert", 230, 175, 0, false, false, false},
+    {"DefaultsLitButInertRight", 234, 175, 0, false, false, false},
+    {"BetweenDefaultsAndSave", 235, 175, -1, false, false, false},
+    {"DefaultsAtBottomRow", 215, 183, 0, true, false, false},
+    {"SaveLeft", 240, 175, 1, false, true, false},
+    {"SaveRight", 274, 175, 1, false, true, false},
+    {"SaveRightEdgeInert", 275, 175, -1, false, false, false},
+    {"QuitDarkButActive", 277, 175, -1, false, false, true},
+    {"QuitDarkButActiveAt279", 279, 175, -1, false, false, true},
+    {"QuitLit", 280, 175, 2, false, false, true},
+    {"QuitNoRightBound", 303, 183, 2, false, false, true},
+    {"QuitTopRowInert", 290, 169, -1, false, false, false},
+    {"LeftOfQuitInert", 276, 175, -1, false, false, false},
+};
+
+class CommandButtons : public testing::TestWithParam<ButtonCase> {};
+
+TEST_P(CommandButtons, HighlightAndActionBoundaries) {
+  const ButtonCase& c = GetParam();
+  ProgramDir dir(EditedTables());
+  ScriptedPlatform platform;
+  std::vector<uint8_t> pressFrame;
+  platform.onScreen = [&](const uint8_t* pixels, const ScriptedPlatform::Palette&) {
+    if (platform.retraces == 2) pressFrame.assign(pixels, pixels + FrameSize);
+  };
+  platform.Add(KeyWaiting()).Add(At(c.x, c.y, true), 2);
+  if (!c.quits) platform.Add(Scan(Escape));
+
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(platform.retraces, c.quits ? 2 : 3) << "the loop ends at the end of the press frame";
+  EXPECT_EQ(TablesAreDefaults(), c.restores);
+  EXPECT_EQ(std::filesystem::exists(dir.rules()), c.saves);
+  if (!c.saves) {
+    EXPECT_TRUE(dir.programUnchanged());
+  }
+
+  ASSERT_EQ(pressFrame.size(), size_t{FrameSize});
+  // Rows 192..194 of the labels lie above the panel frame; the pointer's square is left out.
+  struct Label { int x, chars; } labels[] = {{197, 8}, {255, 4}, {295, 4}};
+  for (int i = 0; i < 3; ++i) {
+    std::set<int> ink;
+    for (int row = 192; row <= 194; ++row)
+      for (int col = labels[i].x + 1; col <= labels[i].x + 4 * labels[i].chars; ++col) {
+        if (col >= c.x && col <= c.x + 16 && row >= c.y && row <= c.y + 16) continue;
+        uint8_t v = Pixel(pressFrame.data(), col, row);
+        if (v != static_cast<uint8_t>(Pixel(PictureBuffer, col, row) + 64)) ink.insert(v);
+      }
+    EXPECT_EQ(ink, std::set<int>{i == c.litLabel ? 62 : 31}) << "label " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, CommandButtons, testing::ValuesIn(ButtonCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandButtons, SaveHeldManyFramesGivesTheFilesOfOneSave) {
+  // Defaults first, so that the save has something new to store.
+  auto run = [](int frames, std::vector<uint8_t>& rules, std::vector<uint8_t>& program) {
+    ProgramDir dir(EditedTables());
+    ScriptedPlatform platform;
+    platform.Add(KeyWaiting()).Add(At(210, 175, true)).Add(At(255, 175, true), frames);
+    platform.Add(At(150, 100)).Add(Scan(Escape));
+    ASSERT_EQ(RunScripted(platform), 0);
+    rules = ReadFileBytes(dir.rules());
+    program = ReadFileBytes(dir.program());
+  };
+  std::vector<uint8_t> onceRules, onceProgram, heldRules, heldProgram;
+  run(1, onceRules, onceProgram);
+  run(25, heldRules, heldProgram);
+  EXPECT_FALSE(onceRules.empty());
+  EXPECT_EQ(onceRules, heldRules);
+  EXPECT_EQ(onceProgram, heldProgram);
+  // The file keeps its size and ends with the default tables.
+  std::vector<uint8_t> edited = EditedTables();
+  RestoreDefaults();
+  std::vector<uint8_t> defaults = WorkingTablesBlock();
+  TempDir fresh;
+  MakeProgramFile(fresh.file("varnok"), edited);
+  ASSERT_EQ(onceProgram.size(), ReadFileBytes(fresh.file("varnok")).size());
+  EXPECT_TRUE(std::equal(defaults.begin(), defaults.end(), onceProgram.end() - static_cast<long>(defaults.size())));
+}
+
+TEST(CommandButtons, DefaultsHeldRestoresButWritesNothing) {
+  ProgramDir dir(EditedTables());
+  ScriptedPlatform platform;
+  platform.Add(KeyWaiting()).Add(At(210, 175, true), 10).Add(Scan(Escape));
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_TRUE(TablesAreDefaults());
+  EXPECT_TRUE(dir.programUnchanged());
+  EXPECT_FALSE(std::filesystem::exists(dir.rules()));
+}
+
+// Escape is a state: the loop ends at the first frame end that sees it as the last code.
+struct EscapeCase {
+  const char* name;
+  std::vector<std::optional<uint8_t>> codes;  // per frame after the title; nullopt: unchanged
+  int framesRun;
+};
+
+TEST(QuitByKey, EscapeEndsOnlyWhileItIsTheLastCode) {
+  const EscapeCase cases[] = {
+      {"HeldAtOnce", {Escape, Escape, Escape}, 1},
+      {"HeldLater", {std::nullopt, std::nullopt, Escape, Escape}, 3},
+      {"ReleasedBeforeSeenDoesNotEnd", {std::nullopt, 129, std::nullopt, 30, Escape}, 5},
+      {"OtherKeysDoNot", {28, 57, 2, Escape}, 4},
+  };
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramDir dir;
+    ScriptedPlatform platform;
+    platform.Add(KeyWaiting());
+    for (const auto& code : c.codes) {
+      ScriptInput input;
+      input.scanCode = code;
+      platform.Add(input);
+    }
+    EXPECT_EQ(RunScripted(platform), 0);
+    EXPECT_EQ(platform.retraces, c.framesRun);
+    EXPECT_EQ(platform.videoMode, 3);
+    EXPECT_TRUE(dir.programUnchanged());
+    EXPECT_EQ(dir.entries().size(), 1u);
+  }
+}
+
+TEST(QuitByKey, ClosingTheWindowEndsWithZeroAndSavesNothing) {
+  ProgramDir dir(EditedTables());
+  ScriptedPlatform platform;
+  ScriptInput close;
+  close.close = true;
+  platform.Add(KeyWaiting()).Add(At(210, 175, true)).Add(close);
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_TRUE(dir.programUnchanged());
+  EXPECT_FALSE(std::filesystem::exists(dir.rules()));
+}
+
+TEST(QuitByKey, QuittingWithoutSaveWritesNothing) {
+  ProgramDir dir(EditedTables());
+  ScriptedPlatform platform;
+  platform.Add(KeyWaiting()).Add(At(30, 45, true)).Add(At(80, 51, true)).Add(At(300, 180, true), 2);
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_TRUE(dir.programUnchanged());
+  EXPECT_EQ(dir.entries().size(), 1u);
+  EXPECT_EQ(InfantryTable[1].Cost, 1234) << "the saved tables were loaded";
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The category menu and the three lists, driven through the program's own frame loop.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "editor/screens.h"
+#include "rules/tables.h"
+#include "screen/frames.h"
+#include "screen/scripted_platform.h"
+#include "shell/settings.h"
+#include "support/editor_run.h"
+#include "support/files.h"
+
+namespace {
+
+// One frame of a scripted session: where the pointer is, whether the button is down, and
+// the screen state and pause that the frame must end with.
+struct Step {
+  int x, y;
+  bool press;
+  EditorState after;
+  int pauseMs = 0;  // DelayMs time spent in the frame
+};
+
+struct Session {
+  const char* name;
+  std::vector<Step> steps;
+};
+void PrintTo(const Session& c, std::ostream* os) { *os << c.name; }
+
+// Pointer spots (top-left of the sprite): category entries, list rows, fixed rows.
+constexpr int EntryX = 30, ListX = 80;
+constexpr int InfantryY = 35, VehiclesY = 45, BuildingsY = 55;
+constexpr int RowY(int r) { return 9 * r + 24; }
+constexpr int UpperMoreY = 154, LowerMoreY = 159, BackY = 167;
+
+const Session Sessions[] = {
+    {"EntriesOpenTheirLists",
+     {{EntryX, InfantryY, true, {1, 0, 0, 0}},
+      {EntryX, VehiclesY, true, {2, 0, 0, 0}},
+      {EntryX, BuildingsY, true, {3, 0, 0, 0}}}},
+    {"RowsBetweenEntriesAreInert",
+     {{EntryX, 40, true, {0, 0, 0, 0}},
+      {EntryX, 50, true, {0, 0, 0, 0}},
+      {EntryX, 31, true, {1, 0, 0, 0}},
+      {EntryX, 50, true, {1, 0, 0, 0}},
+      {EntryX, 59, true, {3, 0, 0, 0}},
+      {EntryX, 60, true, {3, 0, 0, 0}}}},
+    {"EntryBoxIsStrict",
+     {{25, InfantryY, true, {0, 0, 0, 0}},
+      {60, InfantryY, true, {0, 0, 0, 0}},
+      {26, 30, true, {0, 0, 0, 0}},
+      {59, 39, true, {1, 0, 0, 0}}}},
+    {"HoverAloneChangesNothing",
+     {{EntryX, VehiclesY, false, {0, 0, 0, 0}},
+      {EntryX, VehiclesY, true, {2, 0, 0, 0}},
+      {ListX, RowY(4), false, {2, 0, 0, 0}}}},
+    {"RowSelectsAndEntryClosesThePage",
+     {{EntryX, VehiclesY, true, {2, 0, 0, 0}},
+      {ListX, RowY(3), true, {2, 3, 0, 0}},
+      {ListX, RowY(3), true, {2, 3, 0, 0}},
+      {ListX, RowY(14), true, {2, 14, 0, 0}},
+      {EntryX, VehiclesY, true, {2, 0, 0, 0}}}},
+    {"RowBoxesAreStrict",
+     {{EntryX, InfantryY, true, {1, 0, 0, 0}},
+      {ListX, 29, true, {1, 0, 0, 0}},
+      {ListX, 30, true, {1, 1, 0, 0}},
+      {ListX, 37, true, {1, 1, 0, 0}},
+      {62, RowY(2), true, {1, 1, 0, 0}},
+      {122, RowY(2), true, {1, 1, 0, 0}},
+      {121, RowY(2), true, {1, 2, 0, 0}},
+      {ListX, RowY(14), true, {1, 14, 0, 0}}}},
+    {"InfantryBackClosesListAndPage",
+     {{EntryX, InfantryY, true, {1, 0, 0, 0}},
+      {ListX, RowY(5), true, {1, 5, 0, 0}},
+      {ListX, LowerMoreY, true, {1, 5, 0, 0}},
+      {ListX, BackY, true, {0, 0, 0, 0}}}},
+    {"VehicleMoreKeepsThePageOpen",
+     {{EntryX, VehiclesY, true, {2, 0, 0, 0}},
+      {ListX, RowY(3), true, {2, 3, 0, 0}},
+      {ListX, LowerMoreY, true, {2, 3, 1, 0}, 100},
+      {ListX, RowY(1), false, {2, 3, 1, 0}},
+      {ListX, RowY(12), true, {2, 26, 1, 0}},
+      {ListX, RowY(13), true, {2, 26, 1, 0}},
+      {ListX, RowY(14), true, {2, 26, 1, 0}},
+      {ListX, RowY(1), true, {2, 15, 1, 0}},
+      {ListX, LowerMoreY, true, {2, 15, 0, 0}, 100},
+      {ListX, LowerMoreY, true, {2, 15, 1, 0}, 100}}},
+    {"VehicleBackAndMoreActTogetherAt163",
+     {{EntryX, VehiclesY, true, {2, 0, 0, 0}},
+      {ListX, RowY(2), true, {2, 2, 0, 0}},
+      {ListX, 163, true, {0, 0, 1, 0}, 100},
+      {ListX, 163, true, {0, 0, 1, 0}}}},
+    {"BuildingPagesForwardAndBack",
+     {{EntryX, BuildingsY, true, {3, 0, 0, 0}},
+      {ListX, UpperMoreY, true, {3, 0, 0, 0}},
+      {ListX, LowerMoreY, true, {3, 0, 0, 1}, 100},
+      {ListX, RowY(13), true, {3, 27, 0, 1}},
+      {ListX, UpperMoreY, true, {3, 27, 0, 2}, 100},
+      {ListX, RowY(5), true, {3, 32, 0, 2}},
+      {ListX, RowY(6), true, {3, 32, 0, 2}},
+      {ListX, UpperMoreY, true, {3, 32, 0, 2}},
+      {ListX, LowerMoreY, true, {3, 32, 0, 1}, 100},
+      {ListX, LowerMoreY, true, {3, 32, 0, 0}, 100},
+      {ListX, LowerMoreY, true, {3, 32, 0, 1}, 100},
+      {ListX, LowerMoreY, true, {3, 32, 0, 0}, 100}}},
+    {"BuildingBothMoreRowsAt155",
+     {{EntryX, BuildingsY, true, {3, 0, 0, 0}},
+      {ListX, LowerMoreY, true, {3, 0, 0, 1}, 100},
+      {ListX, 155, true, {3, 0, 0, 1}, 200},
+      {ListX, 155, true, {3, 0, 0, 1}, 200}}},
+    {"BuildingBackAndMoreAt163",
+     {{EntryX, BuildingsY, true, {3, 0, 0, 0}},
+      {ListX, 163, true, {0, 0, 0, 1}, 100}}},
+    {"PagesKeptWhileClosed",
+     {{EntryX, BuildingsY, true, {3, 0, 0, 0}},
+      {ListX, LowerMoreY, true, {3, 0, 0, 1}, 100},
+      {ListX, UpperMoreY, true, {3, 0, 0, 2}, 100},
+      {ListX, BackY, true, {0, 0, 0, 2}},
+      {EntryX, VehiclesY, true, {2, 0, 0, 2}},
+      {ListX, LowerMoreY, true, {2, 0, 1, 2}, 100},
+      {EntryX, InfantryY, true, {1, 0, 1, 2}},
+      {EntryX, BuildingsY, true, {3, 0, 1, 2}},
+      {ListX, RowY(1), true, {3, 28, 1, 2}},
+      {EntryX, VehiclesY, true, {2, 0, 1, 2}},
+      {ListX, RowY(1), true, {2, 15, 1, 2}}}},
+    {"ListsIgnoreTheButtonWhenClosed",
+     {{ListX, RowY(3), true, {0, 0, 0, 0}},
+      {ListX, LowerMoreY, true, {0, 0, 0, 0}},
+      {ListX, BackY, true, {0, 0, 0, 0}}}},
+};
+
+class MenuSessions : public testing::TestWithParam<Session> {};
+
+TEST_P(MenuSessions, EachFrameEndsInItsState) {
+  const Session& session = GetParam();
+  TempDir dir;
+  MakeProgramFile(dir.file("varnok"));
+  SetProgramFile(dir.file("varnok"));
+  ScopedCwd cwd(dir.path());
+
+  ScriptedPlatform platform;
+  struct Seen {
+    EditorState state;
+    uint64_t micros;
+  };
+  std::vector<Seen> seen;
+  platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
+    if (platform.retraces > 0) seen.push_back({CurrentEditorState(), platform.nowMicros});
+  };
+  ScriptInput title;
+  title.typeKeys = 1;
+  title.move = std::make_pair(150, 100);
+  platform.Add(title);
+  for (const Step& step : session.steps) {
+    ScriptInput input;
+    input.move = std::make_pair(step.x, step.y);
+    input.buttons = step.press ? 1 : 0;
+    platform.Add(input);
+  }
+  ScriptInput escape;
+  escape.scanCode = 1;
+  escape.move = std::make_pair(150, 100);
+  platform.Add(escape);
+
+  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(seen.size(), session.steps.size() + 1);
+  // The frame time is what a frame without a pause takes; a pause adds to it (give or
+  // take the wait for the next retrace).
+  uint64_t frameMicros = UINT64_MAX;
+  for (size_t i = 1; i < seen.size(); ++i) frameMicros = std::min(frameMicros, seen[i].micros - seen[i - 1].micros);
+  for (size_t i = 0; i < session.steps.size(); ++i) {
+    const Step& step = session.steps[i];
+    SCOPED_TRACE("step " + std::to_string(i + 1) + " at (" + std::to_string(step.x) + ", " +
+                 std::to_string(step.y) + ")");
+    EXPECT_EQ(seen[i + 1].state, step.after) << Describe(seen[i + 1].state);
+    int64_t pause = int64_t(seen[i + 1].micros - seen[i].micros) - int64_t(frameMicros);
+    EXPECT_NEAR(pause, step.pauseMs * 1000, 20000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, MenuSessions, testing::ValuesIn(Sessions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Single passes of CategoryMenu into the back buffer, pointer and state set directly.
+class MenuPixels : public testing::Test {
+ protected:
+  MenuPixels() : harness_(platform_) { platform_.Add(ScriptInput{}); }
+  const uint8_t* Pass(int menu, int x, int y, int vehiclePage = 0) {
+    MenuState = static_cast<int16_t>(menu);
+    SelectedItem = 0;
+    VehicleListPage = static_cast<int16_t>(vehiclePage);
+    BuildingListPage = 0;
+    MouseX = static_cast<uint16_t>(x);
+    MouseY = static_cast<uint16_t>(y);
+    std::memcpy(BackBuffer, PictureBuffer, FrameSize);
+    CategoryMenu();
+    return BackBuffer;
+  }
+  ScriptedPlatform platform_;
+  ScreenHarness harness_;
+};
+
+TEST_F(MenuPixels, CategoryPanelFrameRingAndTint) {
+  const uint8_t* f = Pass(0, 150, 100);
+  for (int x = 20; x <= 66; ++x) {
+    EXPECT_EQ(Pixel(f, x, 30), 95) << x;
+    EXPECT_EQ(Pixel(f, x, 70), 95) << x;
+  }
+  for (int y = 30; y <= 70; ++y) {
+    EXPECT_EQ(Pixel(f, 20, y), 95) << y;
+    EXPECT_EQ(Pixel(f, 66, y), 95) << y;
+  }
+  for (int x = 22; x <= 64; ++x) EXPECT_EQ(Pixel(f, x, 32), 95) << x;
+  EXPECT_EQ(Pixel(f, 30, 31), Pixel(PictureBuffer, 30, 31)) << "the ring keeps the picture";
+  EXPECT_EQ(Pixel(f, 23, 33), static_cast<uint8_t>(Pixel(PictureBuffer, 23, 33) + 64));
+  EXPECT_EQ(Pixel(f, 80, 30), Pixel(PictureBuffer, 80, 30)) << "no list panel while none is open";
+  EXPECT_NE(Pixel(f, 63, 39), 1) << "no arrow while no category is open";
+}
+
+TEST_F(MenuPixels, LabelUnderThePointerIsHighlighted) {
+  const uint8_t* f = Pass(0, 30, 45);
+  EXPECT_EQ(InkColours(f, PictureBuffer, 25, 35, 8), std::set<int>{31});
+  EXPECT_EQ(InkColours(f, PictureBuffer, 25, 45, 8), std::set<int>{62});
+  EXPECT_EQ(InkColours(f, PictureBuffer, 25, 55, 9), std::set<int>{31});
+  f = Pass(2, ListX, RowY(3));
+  EXPECT_EQ(InkColours(f, PictureBuffer, 73, RowY(3), 6), std::set<int>{62});
+  EXPECT_EQ(InkColours(f, PictureBuffer, 73, RowY(2), 6), std::set<int>{31});
+  EXPECT_EQ(InkColours(f, PictureBuffer, 73, 170, 10), std::set<int>{31});
+  f = Pass(2, ListX, BackY);
+  EXPECT_EQ(InkColours(f, PictureBuffer, 73, 170, 10), std::set<int>{62});
+  EXPECT_EQ(InkColours(f, PictureBuffer, 73, RowY(3), 6), std::set<int>{31});
+}
+
+TEST_F(MenuPixels, ArrowPointsFromTheOpenEntry) {
+  for (int menu = 1; menu <= 3; ++menu) {
+    SCOPED_TRACE(menu);
+    const int cy = 25 + 10 * menu;
+    const uint8_t* f = Pass(menu, 150, 100);
+    // Two dashes, 62..68 on the cell's third row, then the tip of the ">" at column 69.
+    for (int x = 63; x <= 68; ++x) EXPECT_EQ(Pixel(f, x, cy + 4), 1) << x;
+    EXPECT_EQ(Pixel(f, 69, cy + 4), 1);
+    EXPECT_EQ(Pixel(f, 67, cy + 2), 1);
+    EXPECT_EQ(Pixel(f, 68, cy + 3), 1);
+    EXPECT_EQ(Pixel(f, 68, cy + 5), 1);
+    EXPECT_EQ(Pixel(f, 67, cy + 6), 1);
+    EXPECT_NE(Pixel(f, 69, cy + 3), 1);
+    for (int x = 70; x <= 134; ++x) EXPECT_EQ(Pixel(f, x, 30), 95) << "list panel top " << x;
+    for (int other = 1; other <= 3; ++other) {
+      if (other == menu) continue;
+      EXPECT_NE(Pixel(f, 63, 25 + 10 * other + 4), 1) << other;
+    }
+  }
+}
+
+TEST(MenuPass, PressedCategoryIsDrawnInTheSamePass) {
+  ScriptedPlatform platform;
+  ScriptInput press;
+  press.buttons = 1;
+  platform.Add(press);
+  ScreenHarness harness(platform);
+  MenuState = 0;
+  SelectedItem = 0;
+  MouseX = 30;
+  MouseY = 45;
+  std::memcpy(BackBuffer, PictureBuffer, FrameSize);
+  CategoryMenu();
+  EXPECT_EQ(MenuState, 2);
+  for (int x = 70; x <= 134; ++x) EXPECT_EQ(Pixel(BackBuffer, x, 182), 95) << x;
+  EXPECT_EQ(Pixel(BackBuffer, 69, 49), 1);
+  EXPECT_EQ(InkColours(BackBuffer, PictureBuffer, 73, RowY(1), 4), std::set<int>{31});
+}
+
+TEST_F(MenuPixels, LowerMoreRowPointsTheWayOfItsPage) {
+  // ">" has its first stroke in the cell's first column, "<" in its third.
+  const uint8_t* f = Pass(2, ListX, LowerMoreY, 0);
+  EXPECT_EQ(Pixel(f, 74, 164), 62);
+  EXPECT_NE(Pixel(f, 76, 164), 62);
+  f = Pass(2, ListX, LowerMoreY, 1);
+  EXPECT_EQ(Pixel(f, 76, 164), 62);
+  EXPECT_NE(Pixel(f, 74, 164), 62);
+  f = Pass(2, 150, 100, 1);
+  EXPECT_EQ(Pixel(f, 76, 164), 31);
+}
+
+}  // namespace
