@@ -296,6 +296,9 @@ TEST_F(PagesTest, PromptRowsAskWithTheirTextAndStoreWhatComesBack) {
     int length = static_cast<int>(std::strlen(c.prompt));
     EXPECT_TRUE(ShowsText(shown, 155 - 2 * length, 50, 31, c.prompt));
     EXPECT_TRUE(ShowsText(shown, 155 - 2 * c.digits, 65, 31, std::string(c.digits, '_')));
+    // Beneath the prompt the page is drawn again, with nothing lit.
+    EXPECT_TRUE(ShowsText(shown, 145, 144, 31, "Weapon 2:"));
+    EXPECT_EQ(CountColour(shown, 0, 0, ScreenWidth - 1, ScreenHeight - 1, 62), 0);
   }
 }
 

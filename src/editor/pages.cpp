@@ -1,7 +1,7 @@
 // The three property pages: one mechanism that walks a page's row table.
+#include <charconv>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "editor/page_rows.h"
@@ -19,7 +19,8 @@ constexpr uint8_t HighlightColour = 62;
 constexpr uint8_t ValueColour = 21;
 constexpr uint8_t UnderlineColour = 23;
 constexpr uint8_t ArrowColour = 1;
-constexpr uint8_t UnderlineCode = 196;
+// Code 196 is a stroke on cell row 3: a run of them underlines a title of up to 20 characters.
+constexpr std::string_view Underline = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 constexpr int16_t UnlimitedX = 185;  // "unlimited" is wider than a number and starts further left
 
 constexpr const char* BackText = "  Back ...";
@@ -51,11 +52,16 @@ void WriteField(uint8_t* record, FieldRef field, int16_t value) {
 }
 
 // The text a display shows for a value; empty where the display has no text for it.
-std::string ValueText(Show show, int16_t value) {
+// Numbers are written into digits, so that drawing a page allocates nothing.
+std::string_view ValueText(Show show, int16_t value, char (&digits)[8]) {
   switch (show) {
-    case Show::Number:
     case Show::Ammo:
-      return value == -1 && show == Show::Ammo ? "unlimited" : std::to_string(value);
+      if (value == -1) return "unlimited";
+      [[fallthrough]];
+    case Show::Number: {
+      auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+      return {digits, static_cast<size_t>(end - digits)};
+    }
     case Show::Armour:
       return value >= 1 && value <= 5 ? ArmourTexts[value - 1] : "";
     case Show::Switch:
@@ -75,7 +81,8 @@ std::string ValueText(Show show, int16_t value) {
 void DrawValue(const PageRow& row, const uint8_t* record) {
   int16_t value = ReadField(record, row.field);
   int16_t x = row.show == Show::Ammo && value == -1 ? UnlimitedX : row.valueX;
-  DrawText(x, row.y, ValueColour, ValueText(row.show, value));
+  char digits[8];
+  DrawText(x, row.y, ValueColour, ValueText(row.show, value, digits));
 }
 
 // Arithmetic on the 16-bit field as the record holds it (wrapping like the field).
@@ -157,7 +164,7 @@ void ShowPage(uint8_t* record, std::string_view title, int listRow, const PageRo
   }
   int16_t titleX = static_cast<int16_t>(225 - 2 * title.size());
   DrawText(titleX, 35, TextColour, title);
-  DrawText(titleX, 40, UnderlineColour, std::string(title.size(), static_cast<char>(UnderlineCode)));
+  DrawText(titleX, 40, UnderlineColour, Underline.substr(0, title.size()));
 
   if (!page.backAfterRows) BackRow();
   ValueRows(page.rows, record);
