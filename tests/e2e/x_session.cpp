@@ -146,7 +146,14 @@ XvfbServer::~XvfbServer() {
   }
 }
 
+namespace {
+// Windows come and go while the tree is walked (the program starts and ends); an error
+// about a window that is already gone is no reason to end the test process.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 ProgramWindow::ProgramWindow(const std::string& display) : display_(display) {
+  XSetErrorHandler(IgnoreXError);
   dpy_ = XOpenDisplay(display.c_str());
   if (!dpy_) throw std::runtime_error("cannot open display " + display);
 }
@@ -192,9 +199,12 @@ bool ProgramWindow::WaitForWindow(int timeoutMs) {
 void ProgramWindow::UpdateGeometry() {
   Display* dpy = static_cast<Display*>(dpy_);
   XWindowAttributes attr;
-  XGetWindowAttributes(dpy, window_, &attr);
   Window child;
-  XTranslateCoordinates(dpy, window_, DefaultRootWindow(dpy), 0, 0, &winX_, &winY_, &child);
+  if (!XGetWindowAttributes(dpy, window_, &attr) ||
+      !XTranslateCoordinates(dpy, window_, DefaultRootWindow(dpy), 0, 0, &winX_, &winY_, &child)) {
+    winW_ = winH_ = 0;
+    return;
+  }
   winW_ = attr.width;
   winH_ = attr.height;
 }
@@ -213,6 +223,7 @@ std::vector<Rgb> ProgramWindow::Frame() {
   Display* dpy = static_cast<Display*>(dpy_);
   UpdateGeometry();
   std::vector<Rgb> frame(320 * 200, Rgb{0, 0, 0});
+  if (winW_ <= 0 || winH_ <= 0) return frame;
   XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), winX_, winY_, winW_, winH_, AllPlanes, ZPixmap);
   if (!img) return frame;
   double ox, oy, fw, fh;
