@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int StartTimeoutMs = 20000;
-constexpr int WaitMs = 10000;
+constexpr int WaitMs = 20000;
 constexpr uintmax_t BlockSize = 2932;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -72,6 +72,12 @@ bool PanelFrameAt(const std::vector<Rgb>& frame, int x, int y) {
   return frame[y * 320 + x] == PaletteColour(95);
 }
 
+bool PictureShown(const std::vector<Rgb>& frame) {
+  int lit = 0;
+  for (Rgb c : frame) lit += c.r + c.g + c.b > 0;
+  return lit > 10000;
+}
+
 // The lines of one section of an INI text.
 std::vector<std::string> Section(const std::string& text, const std::string& header) {
   std::vector<std::string> lines;
@@ -105,12 +111,19 @@ class Session {
   bool started() const { return started_; }
   ProgramWindow& window() { return *window_; }
 
-  // Ends the title screen with a click and waits for the category panel.
+  // Ends the title screen with a click and waits for the category panel. The click
+  // waits for the picture (a press before the title loop runs could pass unseen) and is
+  // repeated if need be: at (152, 92) the main screen has nothing to press.
   bool PastTitle() {
+    window_->WaitForFrame(PictureShown, WaitMs);
     window_->PointAt(152, 92);
-    window_->Click();
-    return window_->WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); },
-                                 WaitMs);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      window_->Click();
+      if (window_->WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); },
+                                WaitMs / 5))
+        return true;
+    }
+    return false;
   }
   void ClickAt(Spot s) {
     window_->PointAt(s.x, s.y);

@@ -258,8 +258,10 @@ void ProgramWindow::PointAt(int mouseX, int mouseY) {
 }
 
 void ProgramWindow::Click() {
+  // Long enough for a frame to see it under load; everything clicked here tolerates a
+  // repeated action (selections, Save, Defaults, a prompt row that opens after 100 ms).
   Xdotool({"mousedown", "1"});
-  SleepMs(60);
+  SleepMs(150);
   Xdotool({"mouseup", "1"});
   SleepMs(120);
 }
