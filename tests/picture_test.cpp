@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,44 @@ TEST_F(PictureTest, TitlePictureSuitsTheEditorScreens) {
   std::vector<std::array<int, 3>> palette;
   for (auto& c : expected) palette.push_back({c[0] / 4, c[1] / 4, c[2] / 4});
   WritePng(std::string(VARNOK_BINARY_DIR) + "/title_screen.png", screen, palette);
+}
+
+// The encoder pads what fits to the stored size and refuses, with a message, what not.
+TEST_F(PictureTest, EncoderFitsThePictureOrFailsClearly) {
+  struct Case {
+    const char* name;
+    std::function<uint8_t(int)> pixel;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"stripes", [](int i) { return static_cast<uint8_t>((i % 320) / 10); }, true},
+      {"every colour in turn", [](int i) { return static_cast<uint8_t>(i * 7); }, true},
+      {"noise", [rng = std::mt19937(5)](int) mutable { return static_cast<uint8_t>(rng()); }, false},
+  };
+  const std::string encoder = std::string(VARNOK_BINARY_DIR) + "/tools/picture_encode";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> indices(Frame);
+    for (int i = 0; i < int(Frame); ++i) indices[i] = c.pixel(i);
+    WriteFileBytes(dir.file("in.raw"), indices);
+    std::string out = dir.file("out.orb");
+    std::filesystem::remove(out);
+    std::string command = encoder + " " + dir.file("in.raw") + " " + out + " >" +
+                          dir.file("log") + " 2>&1";
+    int status = std::system(command.c_str());
+    std::string log = ReadFileText(dir.file("log"));
+    if (!c.fits) {
+      EXPECT_NE(status, 0);
+      EXPECT_NE(log.find("27784 bytes the program file reserves"), std::string::npos) << log;
+      EXPECT_FALSE(std::filesystem::exists(out));
+      continue;
+    }
+    ASSERT_EQ(status, 0) << log;
+    std::vector<uint8_t> picture = ReadFileBytes(out);
+    ASSERT_EQ(picture.size(), PictureSize);
+    EXPECT_EQ(GiflibDecode(picture).pixels, indices);
+    EXPECT_EQ(Load(picture, false), indices);
+  }
 }
 
 // Streams written by the reference library decode to its pixels, placed in the
