@@ -72,9 +72,9 @@ struct SdlPlatform::State {
   int scale = 0;
 
   uint32_t palette[256] = {};
-  uint8_t shown[FrameSize] = {};  // ScreenMemory as last rendered
+  uint8_t shown[FrameSize] = {};      // ScreenMemory as last rendered
+  uint32_t shownPalette[256] = {};  // and its palette: rewriting an entry with its old colour is no change
   bool shownValid = false;
-  bool paletteChanged = false;
   bool windowChanged = false;
 
   Clock::time_point epoch = Clock::now();
@@ -181,8 +181,8 @@ struct SdlPlatform::State {
 
   void Render() {
     std::memcpy(shown, ScreenMemory, FrameSize);
+    std::memcpy(shownPalette, palette, sizeof palette);
     shownValid = true;
-    paletteChanged = false;
     windowChanged = false;
     if (!frame) return;
 
@@ -220,7 +220,7 @@ struct SdlPlatform::State {
 
   void RenderIfChanged() {
     if (!window) return;
-    if (!shownValid || paletteChanged || windowChanged ||
+    if (!shownValid || windowChanged || std::memcmp(shownPalette, palette, sizeof palette) != 0 ||
         std::memcmp(shown, ScreenMemory, FrameSize) != 0) {
       Render();
     }
@@ -352,6 +352,7 @@ void SdlPlatform::SetVideoMode(int mode) {
   // The mode set clears video memory and the palette.
   std::memset(ScreenMemory, 0, FrameSize);
   std::fill(std::begin(s.palette), std::end(s.palette), WidenColour(0, 0, 0));
+  s.shownValid = false;
   s.OpenWindow();
   s.Pump();
   s.RenderIfChanged();
@@ -366,11 +367,7 @@ void SdlPlatform::WaitRetrace() {
 }
 
 void SdlPlatform::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  uint32_t colour = WidenColour(red, green, blue);
-  if (state_->palette[index] != colour) {
-    state_->palette[index] = colour;
-    state_->paletteChanged = true;
-  }
+  state_->palette[index] = WidenColour(red, green, blue);
 }
 
 // Called after every whole-frame copy; a second copy within one retrace period
