@@ -308,4 +308,51 @@ TEST(QuitByKey, QuittingWithoutSaveWritesNothing) {
   EXPECT_EQ(InfantryTable[1].Cost, 1234) << "the saved tables were loaded";
 }
 
+// A numeric row opens the prompt inside the loop; the program goes on from there.
+TEST(PromptInTheLoop, ButtonHeldBeneathDoesNothingAndThePointerComesBackAt202By65) {
+  ProgramDir dir;
+  ScriptedPlatform platform;
+  int promptFrames = 0;
+  std::vector<std::pair<int, int>> afterPrompt;  // pointer as drawn in the frames after it
+  platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
+    if (platform.mouseWindow == std::array<int, 4>{0, 0, 303, 12}) {
+      ++promptFrames;
+      EXPECT_EQ(MouseX, 4);
+    } else if (promptFrames > 0) {
+      afterPrompt.emplace_back(MouseX, MouseY);
+    }
+  };
+  ScriptInput held;
+  held.buttons = 1;  // from the press that opened the prompt, never let go
+  platform.Add(KeyWaiting()).Add(At(30, 45, true)).Add(At(90, 42, true)).Add(At(180, 72, true));
+  for (uint8_t code : {uint8_t{10}, uint8_t{138}, uint8_t{28}}) {
+    held.scanCode = code;
+    platform.Add(held);
+  }
+  ScriptInput released;
+  platform.Add(released, 2).Add(Scan(Escape));
+
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(promptFrames, 3);
+  EXPECT_EQ(VehicleTable[2].Cost, 9);
+  EXPECT_EQ(CurrentEditorState(), (EditorState{2, 2, 0, 0}));
+  // The frame the prompt returned into ends first; the next one reads the mouse afresh.
+  ASSERT_GE(afterPrompt.size(), 2u);
+  EXPECT_EQ(afterPrompt[1], std::make_pair(202, 65));
+  EXPECT_FALSE(std::filesystem::exists(dir.rules()));
+}
+
+TEST(PromptInTheLoop, ClosingTheWindowInsideThePromptStoresAndSavesNothing) {
+  ProgramDir dir;
+  ScriptedPlatform platform;
+  ScriptInput close;
+  close.close = true;
+  platform.Add(KeyWaiting()).Add(At(30, 45, true)).Add(At(90, 42, true)).Add(At(180, 72, true));
+  platform.Add(Scan(10)).Add(Scan(138)).Add(close);
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(VehicleTable[2].Cost, DefaultVehicles[2].Cost);
+  EXPECT_TRUE(dir.programUnchanged());
+  EXPECT_EQ(dir.entries().size(), 1u);
+}
+
 }  // namespace

@@ -10,11 +10,13 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "screen/platform.h"
 #include "shell/runtime_error.h"
+#include "shell/settings.h"
 #include "support/files.h"
 #include "support/gif_streams.h"
 
@@ -93,7 +95,7 @@ std::array<std::array<int, 3>, 256> ExpectedPalette() {
 }
 
 // The program file as built: the linked image, then the picture.
-struct ProgramFile {
+struct BuiltFile {
   std::vector<uint8_t> bytes;
   size_t imageEnd;
   std::vector<uint8_t> Picture() const {
@@ -101,8 +103,8 @@ struct ProgramFile {
                                 bytes.begin() + static_cast<long>(imageEnd + PictureSize));
   }
 };
-ProgramFile BuiltProgram() {
-  ProgramFile f;
+BuiltFile BuiltProgram() {
+  BuiltFile f;
   f.bytes = ReadFileBytes(AssembledProgramPath());
   f.imageEnd = ReadFileBytes(std::string(VARNOK_BINARY_DIR) + "/varnok_image").size();
   return f;
@@ -172,10 +174,12 @@ int OpenDescriptors() {
 // The program file carries the picture behind the image, in the stored size and layout,
 // and the reference library reads the same pixels and palette from it.
 TEST_F(PictureTest, ProgramFileCarriesTheTitlePicture) {
-  ProgramFile program = BuiltProgram();
+  BuiltFile program = BuiltProgram();
   ASSERT_EQ(program.bytes.size(), program.imageEnd + PictureSize);
   std::vector<uint8_t> image = ReadFileBytes(std::string(VARNOK_BINARY_DIR) + "/varnok_image");
   ASSERT_TRUE(std::equal(image.begin(), image.end(), program.bytes.begin())) << "image changed";
+  SetProgramFile(AssembledProgramPath());
+  EXPECT_EQ(ImageEnd(), program.imageEnd) << "the picture is not where the program looks for it";
 
   std::vector<uint8_t> picture = program.Picture();
   EXPECT_EQ(std::string(picture.begin(), picture.begin() + 6), "ORBGIF");
@@ -267,6 +271,44 @@ TEST_F(PictureTest, TitlePictureSuitsTheEditorScreens) {
   WritePng(std::string(VARNOK_BINARY_DIR) + "/title_screen.png", screen, palette);
 }
 
+// The encoder pads what fits to the stored size and refuses, with a message, what not.
+TEST_F(PictureTest, EncoderFitsThePictureOrFailsClearly) {
+  struct Case {
+    const char* name;
+    std::function<uint8_t(int)> pixel;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"stripes", [](int i) { return static_cast<uint8_t>((i % 320) / 10); }, true},
+      {"every colour in turn", [](int i) { return static_cast<uint8_t>(i * 7); }, true},
+      {"noise", [rng = std::mt19937(5)](int) mutable { return static_cast<uint8_t>(rng()); }, false},
+  };
+  const std::string encoder = std::string(VARNOK_BINARY_DIR) + "/tools/picture_encode";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> indices(Frame);
+    for (int i = 0; i < int(Frame); ++i) indices[i] = c.pixel(i);
+    WriteFileBytes(dir.file("in.raw"), indices);
+    std::string out = dir.file("out.orb");
+    std::filesystem::remove(out);
+    std::string command = encoder + " " + dir.file("in.raw") + " " + out + " >" +
+                          dir.file("log") + " 2>&1";
+    int status = std::system(command.c_str());
+    std::string log = ReadFileText(dir.file("log"));
+    if (!c.fits) {
+      EXPECT_NE(status, 0);
+      EXPECT_NE(log.find("27784 bytes the program file reserves"), std::string::npos) << log;
+      EXPECT_FALSE(std::filesystem::exists(out));
+      continue;
+    }
+    ASSERT_EQ(status, 0) << log;
+    std::vector<uint8_t> picture = ReadFileBytes(out);
+    ASSERT_EQ(picture.size(), PictureSize);
+    EXPECT_EQ(GiflibDecode(picture).pixels, indices);
+    EXPECT_EQ(Load(picture, false), indices);
+  }
+}
+
 // Streams written by the reference library decode to its pixels, placed in the
 // image's rectangle of the destination, with its palette.
 TEST_F(PictureTest, DecodesReferenceStreams) {
@@ -325,32 +367,74 @@ TEST_F(PictureTest, OversizedPicturesStayInsideTheDestination) {
   }
 }
 
-// Hand-made code sequences for the corners of the code stream (8-bit codes, width 9).
+// Hand-made code sequences for the corners of the code stream. Each runs with image
+// rows equal to the destination rows and with narrower ones: the same pixels either way.
 TEST_F(PictureTest, CodeStreamCorners) {
   struct Case {
     const char* name;
-    std::vector<std::pair<int, int>> codes;
-    std::vector<uint8_t> pixels;  // stored from the top-left corner
+    int minimumCodeSize;
+    std::vector<std::pair<int, int>> codes;  // (code, width)
+    std::vector<uint8_t> pixels;             // stored from the top-left corner
   };
   const Case cases[] = {
-      {"clear then end stores nothing", {{256, 9}, {257, 9}}, {}},
-      {"two clears store nothing for the first", {{256, 9}, {256, 9}, {5, 9}, {257, 9}}, {5}},
-      {"a code equal to the next free code", {{256, 9}, {7, 9}, {258, 9}, {257, 9}}, {7, 7, 7}},
-      {"entries chain", {{256, 9}, {1, 9}, {2, 9}, {258, 9}, {260, 9}, {257, 9}},
+      {"clear then end stores nothing", 8, {{256, 9}, {257, 9}}, {}},
+      {"two clears store nothing for the first", 8, {{256, 9}, {256, 9}, {5, 9}, {257, 9}}, {5}},
+      {"a code equal to the next free code", 8, {{256, 9}, {7, 9}, {258, 9}, {257, 9}}, {7, 7, 7}},
+      {"entries chain", 8, {{256, 9}, {1, 9}, {2, 9}, {258, 9}, {260, 9}, {257, 9}},
        {1, 2, 1, 2, 1, 2, 1}},
-      {"a clear resets the dictionary", {{256, 9}, {1, 9}, {2, 9}, {256, 9}, {3, 9}, {4, 9}, {258, 9}, {257, 9}},
-       {1, 2, 3, 4, 3, 4}},
-      {"data that runs out before the end code", {{256, 9}, {9, 9}, {8, 9}}, {9, 8}},
-      {"no clear code first", {{4, 9}, {6, 9}, {258, 9}, {257, 9}}, {4, 6, 0, 4}},
+      {"a clear resets the dictionary", 8,
+       {{256, 9}, {1, 9}, {2, 9}, {256, 9}, {3, 9}, {4, 9}, {258, 9}, {257, 9}}, {1, 2, 3, 4, 3, 4}},
+      {"data that runs out before the end code", 8, {{256, 9}, {9, 9}, {8, 9}}, {9, 8}},
+      {"no clear code first", 8, {{4, 9}, {6, 9}, {258, 9}, {257, 9}}, {4, 6, 0, 4}},
+      // After the clear, 258 still holds "1 2": stored as its low byte, then walked as
+      // the previous string; the entry it makes points at itself and ends the data.
+      {"a stale code after a clear, then a circular chain", 8,
+       {{256, 9}, {1, 9}, {2, 9}, {256, 9}, {258, 9}, {258, 9}, {258, 9}, {257, 9}},
+       {1, 2, 2, 1, 2, 2}},
+      // Codes 6 and 7 lie inside the palette: single pixels, though 7 is "next free".
+      {"codes inside the palette above the clear code", 2,
+       {{4, 3}, {3, 3}, {7, 3}, {7, 3}, {6, 4}, {5, 4}}, {3, 3, 3, 7, 3, 6}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Stream s;
-    s.codes = c.codes;
+  for (const Case& c : cases)
+    for (int width : {320, 100}) {
+      SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
+      Stream s;
+      s.minimumCodeSize = c.minimumCodeSize;
+      s.width = width;
+      s.codes = c.codes;
+      std::vector<uint8_t> pixels = Load(s.Bytes());
+      std::vector<uint8_t> want(Frame, Untouched);
+      std::copy(c.pixels.begin(), c.pixels.end(), want.begin());
+      ASSERT_EQ(pixels, want);
+    }
+}
+
+// A code inside the palette that names the next free code repeats the previous string,
+// yet stands for its own single pixel when a later entry is walked back through it.
+TEST_F(PictureTest, CodeInsideThePaletteThatIsTheNextFreeCode) {
+  Stream s;
+  s.minimumCodeSize = 2;  // clear 4, end 5, entries from 6; the palette has 256 entries
+  int nextFree = 6, width = 3;
+  auto put = [&](int code, bool makesEntry) {
+    s.codes.push_back({code, width});
+    if (makesEntry && nextFree <= 4095) ++nextFree;
+    if (width < 12 && nextFree >= (1 << width)) ++width;
+  };
+  put(4, false);
+  put(1, false);
+  while (nextFree < 255) put(1, true);
+  put(255, true);  // "1 1"; entry 255 is (1, 1)
+  put(1, true);    // entry 256 is (255, 1)
+  put(256, true);  // "255 1"
+  put(5, false);
+  std::vector<uint8_t> want(250, 1);
+  want.insert(want.end(), {1, 1, 1, 255, 1});
+  for (int imageWidth : {320, 319}) {
+    SCOPED_TRACE(imageWidth);
+    s.width = imageWidth;
     std::vector<uint8_t> pixels = Load(s.Bytes());
-    std::vector<uint8_t> want(Frame, Untouched);
-    std::copy(c.pixels.begin(), c.pixels.end(), want.begin());
-    ASSERT_EQ(pixels, want);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels.begin()));
+    EXPECT_EQ(pixels[want.size()], Untouched);
   }
 }
 

@@ -148,12 +148,6 @@ int Text(int x, int y, std::string_view text, int scale, uint8_t colour) {
 int TextWidth(std::string_view text, int scale) {
   return static_cast<int>(text.size()) * 6 * scale - scale;
 }
-// Text with a drop shadow one block down and right.
-void ShadowText(int x, int y, std::string_view text, int scale, uint8_t colour, uint8_t shadow) {
-  Text(x + scale / 2 + 1, y + scale / 2 + 1, text, scale, shadow);
-  Text(x, y, text, scale, colour);
-}
-
 // The dark tactical map that fills the screen area: a grid, contour rings and a
 // compass rose, all in greys low enough to stay behind the panels' text.
 void DrawMap() {
@@ -195,17 +189,61 @@ void Stripes(Rect r, int phase) {
       Put(x, y, ((x + y + phase) / 6) % 2 ? Black : YellowDark + 6);
 }
 
+// Lettering for the name: a vertical colour ramp from top to bottom, a dark outline
+// and a shadow below right.
+void Lettering(int x, int y, std::string_view text, int scale, int topColour, int bottomColour,
+               uint8_t outline) {
+  static uint8_t mask[Height][Width];
+  std::memset(mask, 0, sizeof mask);
+  uint8_t saved[Height][Width];
+  std::memcpy(saved, Canvas, sizeof Canvas);
+  Text(x, y, text, scale, 1);
+  const int height = 7 * scale;
+  for (int yy = 0; yy < Height; ++yy)
+    for (int xx = 0; xx < Width; ++xx) mask[yy][xx] = Canvas[yy][xx] == 1 && saved[yy][xx] != 1;
+  std::memcpy(Canvas, saved, sizeof Canvas);
+  auto inMask = [&](int xx, int yy) {
+    return xx >= 0 && xx < Width && yy >= 0 && yy < Height && mask[yy][xx];
+  };
+  for (int yy = 0; yy < Height; ++yy)
+    for (int xx = 0; xx < Width; ++xx)
+      if (inMask(xx - 2, yy - 2) && !inMask(xx, yy)) Put(xx, yy, Black);
+  for (int yy = 0; yy < Height; ++yy)
+    for (int xx = 0; xx < Width; ++xx) {
+      if (inMask(xx, yy)) continue;
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) edge = edge || inMask(xx + dx, yy + dy);
+      if (edge) Put(xx, yy, outline);
+    }
+  for (int yy = 0; yy < Height; ++yy)
+    for (int xx = 0; xx < Width; ++xx)
+      if (inMask(xx, yy)) {
+        int step = (yy - y) * (bottomColour - topColour) / (height - 1);
+        Put(xx, yy, static_cast<uint8_t>(topColour + step));
+      }
+}
+
+// A screw head: light rim, dark slot.
+void Rivet(int x, int y) {
+  Fill({x - 1, y - 1, x + 1, y + 1}, Grey(22));
+  Put(x - 1, y - 1, Grey(28));
+  Put(x + 1, y + 1, Grey(10));
+  Put(x, y, Grey(8));
+}
+
 void DrawTitleBand() {
   // Top band: brushed metal with the name.
   for (int y = 0; y <= 27; ++y) Fill({0, y, Width - 1, y}, Grey(y < 2 ? 20 : 16 - y / 4));
   Fill({0, 27, Width - 1, 27}, YellowBright);
   Fill({0, 28, Width - 1, 28}, Red);
+  for (int x : {5, 314}) Rivet(x, 6), Rivet(x, 21);
   const char* name = "Varnok";
   const char* kind = " - editor";
   int total = TextWidth(name, 3) + 6 + TextWidth(kind, 2);
   int x = (Width - total) / 2;
-  ShadowText(x, 3, name, 3, Yellow, Black);
-  ShadowText(x + TextWidth(name, 3) + 6, 9, kind, 2, White, Black);
+  Lettering(x, 3, name, 3, YellowBright, YellowDark + 5, RedDark + 8);
+  Lettering(x + TextWidth(name, 3) + 6, 9, kind, 2, White, Grey(22), Black);
 }
 
 void DrawFrameBars() {

@@ -43,7 +43,11 @@ struct Decoder {
   int64_t column;
   int64_t row;
   bool full;  // no later pixel can land inside the destination
+  bool linear;       // image rows are destination rows: pixels follow one another
+  int64_t position;  // next destination offset while linear
   CodeEntry table[MaxCode + 1];
+  int32_t copyOffset[MaxCode + 1];
+  uint16_t copyLength[MaxCode + 1];  // 0: walk the chain
   uint8_t stack[StackSize];
 };
 
@@ -88,7 +92,7 @@ int NextDataByte(Decoder& d) {
 }
 
 // Codes are packed least significant bit first; -1 when the data runs out mid-code.
-int ReadCode(Decoder& d, int width) {
+inline int ReadCode(Decoder& d, int width) {
   while (d.bitCount < width) {
     // Take whole runs of the current sub-block while they are in the chunk.
     int run = d.chunkFill - d.chunkPos;
@@ -137,8 +141,28 @@ void StorePixels(Decoder& d, const uint8_t* pixels, int count) {
   }
 }
 
-void StorePixel(Decoder& d, uint8_t pixel) { StorePixels(d, &pixel, 1); }
+// Stores a run at the output position. When the image rows are the destination rows
+// (d.linear) the pixels simply follow one another from d.position.
+inline void StoreRun(Decoder& d, const uint8_t* pixels, int count) {
+  if (d.linear) {
+    int64_t room = DestinationSize - d.position;
+    int64_t n = count < room ? count : room;
+    if (n <= 8) {
+      for (int64_t i = 0; i < n; ++i) d.destination[d.position + i] = pixels[i];
+    } else {
+      std::memmove(d.destination + d.position, pixels, static_cast<size_t>(n));
+    }
+    d.position += count;
+    d.full = d.position >= DestinationSize;
+  } else {
+    StorePixels(d, pixels, count);
+  }
+}
 
+// While linear, a dictionary string that was stored in full before is copied from the
+// destination instead of walking its chain. A stored string counts as such a copy
+// ("exact") only while it is sure to equal its chain: built since the last clear code
+// from single pixels and other exact strings. Everything else walks the chain.
 void DecodePixels(Decoder& d, int minimumCodeSize, int pixelMask) {
   const int clearCode = 1 << minimumCodeSize;
   const int endCode = clearCode + 1;
@@ -149,6 +173,10 @@ void DecodePixels(Decoder& d, int minimumCodeSize, int pixelMask) {
   int nextFree = firstFree;
   int previous = 0;
   int previousFirst = 0;
+  // The previous code's pixels: where they start, how many, whether exact.
+  int64_t lastOffset = 0;
+  int lastLength = 0;
+  bool lastExact = false;
 
   while (!d.full) {
     int code = ReadCode(d, width);
@@ -161,31 +189,62 @@ void DecodePixels(Decoder& d, int minimumCodeSize, int pixelMask) {
         code = ReadCode(d, width);
       } while (code == clearCode);
       if (code < 0 || code == endCode) return;
+      std::memset(d.copyLength, 0, sizeof d.copyLength);
       previous = code;
       previousFirst = code & pixelMask;
-      StorePixel(d, static_cast<uint8_t>(previousFirst));
+      uint8_t pixel = static_cast<uint8_t>(previousFirst);
+      lastOffset = d.position;
+      lastLength = 1;
+      lastExact = d.linear && code <= pixelMask;
+      StoreRun(d, &pixel, 1);
       continue;
     }
 
-    // The string is built backwards from the end of the stack.
-    int top = StackSize;
-    int working = code;
-    if (code >= nextFree) {
-      d.stack[--top] = static_cast<uint8_t>(previousFirst);
-      working = previous;
+    const int64_t offset = d.position;
+    int length;
+    bool exact;
+    int first;
+    if (d.linear && code > pixelMask && code < nextFree && d.copyLength[code] != 0) {
+      // A string stored before: copy it.
+      const uint8_t* from = d.destination + d.copyOffset[code];
+      first = *from;
+      length = d.copyLength[code];
+      exact = true;
+      StoreRun(d, from, length);
+    } else if (d.linear && code > pixelMask && code == nextFree && lastExact) {
+      // The string being defined: the previous one and its own first pixel.
+      first = previousFirst;
+      length = lastLength + 1;
+      exact = true;
+      uint8_t tail = static_cast<uint8_t>(first);
+      StoreRun(d, d.destination + lastOffset, lastLength);
+      if (!d.full) StoreRun(d, &tail, 1);
+    } else {
+      // The string is built backwards from the end of the stack.
+      int top = StackSize;
+      int working = code;
+      if (code >= nextFree) {
+        d.stack[--top] = static_cast<uint8_t>(previousFirst);
+        working = previous;
+      }
+      while (working > pixelMask) {
+        if (top <= 1) return;  // circular chain: corrupt data
+        d.stack[--top] = static_cast<uint8_t>(d.table[working].pixel);
+        working = d.table[working].prefix;
+      }
+      first = working & pixelMask;
+      d.stack[--top] = static_cast<uint8_t>(first);
+      length = StackSize - top;
+      exact = d.linear && code <= pixelMask && code < nextFree;  // a single pixel
+      StoreRun(d, d.stack + top, length);
     }
-    while (working > pixelMask) {
-      if (top <= 1) return;  // circular chain: corrupt data
-      d.stack[--top] = static_cast<uint8_t>(d.table[working].pixel);
-      working = d.table[working].prefix;
-    }
-    int first = working & pixelMask;
-    d.stack[--top] = static_cast<uint8_t>(first);
-    StorePixels(d, d.stack + top, StackSize - top);
 
     if (nextFree <= MaxCode) {
       d.table[nextFree].prefix = static_cast<uint16_t>(previous);
       d.table[nextFree].pixel = static_cast<uint16_t>(first);
+      // The new string is the previous one and this first pixel, stored just so.
+      d.copyLength[nextFree] = lastExact ? static_cast<uint16_t>(lastLength + 1) : 0;
+      d.copyOffset[nextFree] = static_cast<int32_t>(lastOffset);
       ++nextFree;
     }
     if (width < MaxWidth && nextFree >= limit) {
@@ -194,6 +253,9 @@ void DecodePixels(Decoder& d, int minimumCodeSize, int pixelMask) {
     }
     previous = code;
     previousFirst = first;
+    lastOffset = offset;
+    lastLength = length;
+    lastExact = exact;
   }
 }
 }  // namespace
@@ -258,7 +320,10 @@ void LoadPicture(const char* fileName, const char* magic, uint8_t* destination,
   d.row = Word(descriptor + 2);
   d.lastColumn = d.left + Word(descriptor + 4) - 1;
   d.full = d.row * d.rowLength + d.left >= DestinationSize;
+  d.linear = d.rowLength > 0 && Word(descriptor + 4) == d.rowLength;
+  d.position = d.row * d.rowLength + d.left;
   std::memset(d.table, 0, sizeof d.table);
+  std::memset(d.copyLength, 0, sizeof d.copyLength);
 
   DecodePixels(d, minimumCodeSize, paletteEntries - 1);
   ClosePicture(fd);

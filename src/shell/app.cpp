@@ -37,8 +37,8 @@ struct CommandButton {
   Box panel;
   int16_t textX, textY;
   Box highlight;
-  Box action;           // unused without an action
-  void (*run)();        // nullptr: Quit, tested at the end of the frame
+  Box action;      // unused without an action
+  void (*run)();   // nullptr: Quit, tested at the end of the frame
 };
 
 void Save() {
@@ -54,13 +54,13 @@ constexpr CommandButton CommandButtons[] = {
     {"Quit", {292, 185, 310, 197}, 295, 187, {279, 169, 315, 200}, {}, nullptr},
 };
 
-bool MouseIn(const Box& box) { return ::MouseIn(box.x1, box.y1, box.x2, box.y2); }
+bool InBox(const Box& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
 
 void DrawAndTestButtons() {
   for (const CommandButton& button : CommandButtons) {
     DrawPanel(button.panel.x1, button.panel.y1, button.panel.x2, button.panel.y2, BackBuffer);
-    DrawText(button.textX, button.textY, MouseIn(button.highlight) ? 62 : 31, button.label);
-    if (button.run && ButtonDown() && MouseIn(button.action)) button.run();
+    DrawText(button.textX, button.textY, InBox(button.highlight) ? 62 : 31, button.label);
+    if (button.run && ButtonDown() && InBox(button.action)) button.run();
   }
 }
 

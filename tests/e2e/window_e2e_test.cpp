@@ -1,0 +1,291 @@
+// The assembled program in a real window under a private X server, driven only
+// through the real pointer and keyboard.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "e2e/x_session.h"
+#include "support/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int StartTimeoutMs = 20000;
+constexpr int WaitMs = 20000;
+constexpr uintmax_t BlockSize = 2932;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Pointer positions (the sprite's top-left corner) inside the boxes of the screens.
+struct Spot {
+  int x, y;
+};
+constexpr Spot VehiclesEntry{40, 45};
+constexpr Spot LightTankRow{80, 42};  // vehicle list row 2
+constexpr Spot PriceRow{160, 71};     // "Price:" on the vehicle page
+constexpr Spot DefaultsButton{210, 175};
+constexpr Spot SaveButton{255, 175};
+constexpr Spot QuitArea{290, 175};
+
+// A fresh copy of the assembled program in its own working directory.
+class ProgramCopy {
+ public:
+  ProgramCopy() {
+    program_ = dir_.file("varnok");
+    fs::copy_file(AssembledProgramPath(), program_);
+    fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    originalSize_ = fs::file_size(program_);
+  }
+  const std::string& program() const { return program_; }
+  std::string rules() const { return dir_.file("RULES.INI"); }
+  std::string stdoutPath() const { return dir_.file("stdout.txt"); }
+  uintmax_t originalSize() const { return originalSize_; }
+  const TempDir& dir() const { return dir_; }
+
+  pid_t Start(const std::vector<std::string>& env) {
+    return SpawnProcess({program_}, dir_.path(), env, stdoutPath(), dir_.file("stderr.txt"));
+  }
+
+ private:
+  TempDir dir_;
+  std::string program_;
+  uintmax_t originalSize_ = 0;
+};
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    SleepMs(30);
+  }
+  return pred();
+}
+
+bool PanelFrameAt(const std::vector<Rgb>& frame, int x, int y) {
+  return frame[y * 320 + x] == PaletteColour(95);
+}
+
+bool PictureShown(const std::vector<Rgb>& frame) {
+  int lit = 0;
+  for (Rgb c : frame) lit += c.r + c.g + c.b > 0;
+  return lit > 10000;
+}
+
+// The lines of one section of an INI text.
+std::vector<std::string> Section(const std::string& text, const std::string& header) {
+  std::vector<std::string> lines;
+  size_t at = text.find(header + "\r\n");
+  if (at == std::string::npos) return lines;
+  at += header.size() + 2;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos || end == at) break;
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// One running program in its own X server.
+class Session {
+ public:
+  explicit Session(ProgramCopy& copy) : copy_(copy) {
+    pid_ = copy_.Start({"DISPLAY=" + server_.display(), "SDL_VIDEODRIVER=x11"});
+    window_ = std::make_unique<ProgramWindow>(server_.display());
+    started_ = window_->WaitForWindow(StartTimeoutMs);
+  }
+  ~Session() {
+    if (pid_ > 0) KillProcess(pid_);
+  }
+  bool started() const { return started_; }
+  ProgramWindow& window() { return *window_; }
+
+  // Ends the title screen with a click and waits for the category panel. The click
+  // waits for the picture (a press before the title loop runs could pass unseen) and is
+  // repeated if need be: at (152, 92) the main screen has nothing to press.
+  bool PastTitle() {
+    window_->WaitForFrame(PictureShown, WaitMs);
+    window_->PointAt(152, 92);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      window_->Click();
+      if (window_->WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); },
+                                WaitMs / 5))
+        return true;
+    }
+    return false;
+  }
+  void ClickAt(Spot s) {
+    window_->PointAt(s.x, s.y);
+    window_->Click();
+  }
+  std::optional<int> EscapeAndWait() {
+    window_->KeyDown("Escape");
+    std::optional<int> code = WaitForExit(pid_, WaitMs);
+    pid_ = -1;
+    return code;
+  }
+  std::optional<int> Wait(int ms) {
+    std::optional<int> code = WaitForExit(pid_, ms);
+    pid_ = -1;
+    return code;
+  }
+
+ private:
+  ProgramCopy& copy_;
+  XvfbServer server_;
+  pid_t pid_ = -1;
+  std::unique_ptr<ProgramWindow> window_;
+  bool started_ = false;
+};
+
+// Saves with the current tables and waits until both files are complete.
+bool SaveAndWait(Session& s, ProgramCopy& copy) {
+  std::error_code ec;
+  fs::remove(copy.rules(), ec);
+  s.ClickAt(SaveButton);
+  return WaitFor([&] {
+    return fs::exists(copy.rules()) && fs::file_size(copy.program()) == copy.originalSize() + BlockSize;
+  }, WaitMs);
+}
+
+}  // namespace
+
+TEST(Window, WithoutADisplayPrintsTheFiveLinesAndEndsWithOne) {
+  ProgramCopy copy;
+  pid_t pid = copy.Start({"DISPLAY", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(WaitForExit(pid, WaitMs), 1);
+  std::string out = ReadFileText(copy.stdoutPath());
+  ASSERT_EQ(out.rfind("Varnok - editor\r\n", 0), 0u) << out;
+  size_t second = out.find("\r\n", 17);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_GT(second, 17u) << "the credit line is not empty";
+  EXPECT_EQ(out.substr(second), "\r\n\r\nMouse could not be initialized ...\r\n\r\n");
+  EXPECT_FALSE(fs::exists(copy.rules()));
+}
+
+TEST(Window, AReadOnlyProgramFileStopsTheStartWithCodeFive) {
+  ProgramCopy copy;
+  fs::permissions(copy.program(), fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::others_read);
+  XvfbServer server;
+  pid_t pid = copy.Start({"DISPLAY=" + server.display()});
+  EXPECT_EQ(WaitForExit(pid, WaitMs), 5);
+  std::string out = ReadFileText(copy.stdoutPath());
+  EXPECT_EQ(out.rfind("Runtime error 005 at ", 0), 0u) << out;
+  EXPECT_EQ(out.substr(out.size() - 3), ".\r\n");
+  ProgramWindow window(server.display());
+  EXPECT_FALSE(window.WaitForWindow(300)) << "no window may open";
+}
+
+TEST(Window, TitleShowsThePictureAndAClickEndsIt) {
+  ProgramCopy copy;
+  Session s(copy);
+  ASSERT_TRUE(s.started()) << "no window appeared";
+  // The title: the picture through its own palette, and not a black screen.
+  std::set<int> palette;
+  auto key = [](Rgb c) { return (c.r << 16) | (c.g << 8) | c.b; };
+  for (int i = 0; i < 256; ++i) palette.insert(key(PaletteColour(i)));
+  ASSERT_TRUE(s.window().WaitForFrame([&](const std::vector<Rgb>& f) {
+    // Scaling may blend a few edge pixels; nearly all must be palette colours.
+    int lit = 0, foreign = 0;
+    for (Rgb c : f) {
+      foreign += !palette.count(key(c));
+      lit += c.r + c.g + c.b > 0;
+    }
+    return lit > 10000 && foreign < 320 * 200 / 50;
+  }, WaitMs)) << "the title picture is not shown in its palette";
+  EXPECT_FALSE(PanelFrameAt(s.window().Frame(), 20, 30));
+  ASSERT_TRUE(s.PastTitle()) << "a click did not end the title screen";
+  EXPECT_EQ(s.EscapeAndWait(), 0);
+  EXPECT_FALSE(fs::exists(copy.rules())) << "Escape wrote a file";
+  EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize());
+}
+
+TEST(Window, RoadOfOneEditReachesRulesAndTheNextStart) {
+  ProgramCopy copy;
+  {
+    Session s(copy);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.PastTitle());
+    s.ClickAt(VehiclesEntry);
+    s.ClickAt(LightTankRow);
+    s.ClickAt(PriceRow);
+    ASSERT_TRUE(s.window().WaitForFrame(
+        [](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); }, WaitMs))
+        << "the price prompt did not open";
+    for (const char* key : {"9", "0", "0", "Return"}) s.window().TapKey(key);
+    ASSERT_TRUE(s.window().WaitForFrame(
+        [](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs))
+        << "the prompt did not close";
+    ASSERT_TRUE(SaveAndWait(s, copy));
+    s.ClickAt(QuitArea);
+    EXPECT_EQ(s.Wait(WaitMs), 0);
+  }
+  std::string rules = ReadFileText(copy.rules());
+  EXPECT_TRUE(Contains(Section(rules, "[1TNK]"), "Cost=900"));
+  EXPECT_EQ(fs::status(copy.rules()).permissions() &
+                (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
+            fs::perms::none)
+      << "RULES.INI must be left without write permission";
+  EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + BlockSize);
+
+  // A new start of the same file has the edited table: saving again writes it.
+  {
+    Session s(copy);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.PastTitle());
+    ASSERT_TRUE(SaveAndWait(s, copy));
+    EXPECT_EQ(s.EscapeAndWait(), 0);
+  }
+  EXPECT_EQ(ReadFileText(copy.rules()), rules);
+
+  // "Defaults" then "Save" brings the default sections back.
+  ProgramCopy fresh;
+  {
+    Session s(fresh);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.PastTitle());
+    ASSERT_TRUE(SaveAndWait(s, fresh));
+    EXPECT_EQ(s.EscapeAndWait(), 0);
+  }
+  {
+    Session s(copy);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.PastTitle());
+    s.ClickAt(DefaultsButton);
+    ASSERT_TRUE(SaveAndWait(s, copy));
+    EXPECT_EQ(s.EscapeAndWait(), 0);
+  }
+  std::string restored = ReadFileText(copy.rules());
+  EXPECT_TRUE(Contains(Section(restored, "[1TNK]"), "Cost=700"));
+  EXPECT_EQ(restored, ReadFileText(fresh.rules()));
+}
+
+TEST(Window, EscapeAndClosingTheWindowEndWithZeroAndWriteNothing) {
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "window closed" : "Escape");
+    ProgramCopy copy;
+    Session s(copy);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.PastTitle());
+    if (close) {
+      s.window().RequestClose();
+      EXPECT_EQ(s.Wait(WaitMs), 0);
+    } else {
+      EXPECT_EQ(s.EscapeAndWait(), 0);
+    }
+    EXPECT_FALSE(fs::exists(copy.rules()));
+    EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize());
+  }
+}

@@ -1,0 +1,324 @@
+#include "e2e/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& changes) {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const std::string& change : changes) {
+    size_t eq = change.find('=');
+    if (eq == std::string::npos)
+      vars.erase(change);
+    else
+      vars[change.substr(0, eq)] = change.substr(eq + 1);
+  }
+  std::vector<std::string> out;
+  for (auto& [k, v] : vars) out.push_back(k + "=" + v);
+  return out;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd,
+            const std::vector<std::string>& env, const std::string& stdoutPath,
+            const std::string& stderrPath, int keepFd) {
+  std::vector<std::string> merged = MergedEnvironment(env);
+  std::vector<char*> cargv, cenv;
+  for (const std::string& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  for (const std::string& e : merged) cenv.push_back(const_cast<char*>(e.c_str()));
+  cenv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setpgid(0, 0);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, STDIN_FILENO);
+    int out = stdoutPath.empty() ? devnull : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = stderrPath.empty() ? devnull : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != keepFd) close(fd);
+    execvpe(cargv[0], cargv.data(), cenv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+}  // namespace
+
+pid_t SpawnProcess(const std::vector<std::string>& argv, const std::string& cwd,
+                   const std::vector<std::string>& env, const std::string& stdoutPath,
+                   const std::string& stderrPath) {
+  return Spawn(argv, cwd, env, stdoutPath, stderrPath, -1);
+}
+
+std::optional<int> WaitForExit(pid_t pid, int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      return std::nullopt;
+    }
+    if (r < 0) return std::nullopt;
+    if (NowMs() > end) {
+      KillProcess(pid);
+      return std::nullopt;
+    }
+    SleepMs(10);
+  }
+}
+
+void KillProcess(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  int status;
+  waitpid(pid, &status, 0);
+}
+
+XvfbServer::XvfbServer() {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  // The server picks a free display itself and writes its number to the pipe.
+  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                "-nolisten", "tcp"},
+               "", {}, "", "", fds[1]);
+  close(fds[1]);
+  std::string number;
+  int64_t end = NowMs() + 15000;
+  while (NowMs() < end) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char c;
+      ssize_t n = read(fds[0], &c, 1);
+      if (n <= 0) break;
+      if (c == '\n') break;
+      number += c;
+    }
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    KillProcess(pid_);
+    throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+  }
+  display_ = ":" + number;
+}
+
+XvfbServer::~XvfbServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    if (!WaitForExit(pid_, 3000)) KillProcess(pid_);
+  }
+}
+
+namespace {
+// Windows come and go while the tree is walked (the program starts and ends); an error
+// about a window that is already gone is no reason to end the test process.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+ProgramWindow::ProgramWindow(const std::string& display) : display_(display) {
+  XSetErrorHandler(IgnoreXError);
+  dpy_ = XOpenDisplay(display.c_str());
+  if (!dpy_) throw std::runtime_error("cannot open display " + display);
+}
+
+ProgramWindow::~ProgramWindow() {
+  if (dpy_) XCloseDisplay(static_cast<Display*>(dpy_));
+}
+
+namespace {
+Window FindByName(Display* dpy, Window w, const char* name) {
+  char* wname = nullptr;
+  if (XFetchName(dpy, w, &wname) && wname) {
+    bool match = std::strcmp(wname, name) == 0;
+    XFree(wname);
+    XWindowAttributes attr;
+    if (match && XGetWindowAttributes(dpy, w, &attr) && attr.map_state == IsViewable) return w;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  Window found = 0;
+  if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n && !found; ++i) found = FindByName(dpy, children[i], name);
+    if (children) XFree(children);
+  }
+  return found;
+}
+}  // namespace
+
+bool ProgramWindow::WaitForWindow(int timeoutMs) {
+  Display* dpy = static_cast<Display*>(dpy_);
+  int64_t end = NowMs() + timeoutMs;
+  while (NowMs() < end) {
+    window_ = FindByName(dpy, DefaultRootWindow(dpy), "Varnok - editor");
+    if (window_) {
+      UpdateGeometry();
+      if (winW_ > 0 && winH_ > 0) return true;
+    }
+    SleepMs(50);
+  }
+  return false;
+}
+
+void ProgramWindow::UpdateGeometry() {
+  Display* dpy = static_cast<Display*>(dpy_);
+  XWindowAttributes attr;
+  Window child;
+  if (!XGetWindowAttributes(dpy, window_, &attr) ||
+      !XTranslateCoordinates(dpy, window_, DefaultRootWindow(dpy), 0, 0, &winX_, &winY_, &child)) {
+    winW_ = winH_ = 0;
+    return;
+  }
+  winW_ = attr.width;
+  winH_ = attr.height;
+}
+
+namespace {
+// The largest centred 4:3 rectangle of a w x h client area.
+void FrameRect(int w, int h, double& ox, double& oy, double& fw, double& fh) {
+  fw = std::min<double>(w, h * 4.0 / 3.0);
+  fh = fw * 3.0 / 4.0;
+  ox = (w - fw) / 2.0;
+  oy = (h - fh) / 2.0;
+}
+}  // namespace
+
+std::vector<Rgb> ProgramWindow::Frame() {
+  Display* dpy = static_cast<Display*>(dpy_);
+  UpdateGeometry();
+  std::vector<Rgb> frame(320 * 200, Rgb{0, 0, 0});
+  if (winW_ <= 0 || winH_ <= 0) return frame;
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), winX_, winY_, winW_, winH_, AllPlanes, ZPixmap);
+  if (!img) return frame;
+  double ox, oy, fw, fh;
+  FrameRect(winW_, winH_, ox, oy, fw, fh);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int wx = static_cast<int>(ox + (x + 0.5) * fw / 320.0);
+      int wy = static_cast<int>(oy + (y + 0.5) * fh / 200.0);
+      unsigned long p = XGetPixel(img, wx, wy);
+      frame[y * 320 + x] = Rgb{static_cast<uint8_t>((p >> 16) & 0xFF),
+                               static_cast<uint8_t>((p >> 8) & 0xFF), static_cast<uint8_t>(p & 0xFF)};
+    }
+  XDestroyImage(img);
+  return frame;
+}
+
+bool ProgramWindow::WaitForFrame(const std::function<bool(const std::vector<Rgb>&)>& pred,
+                                 int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  do {
+    if (pred(Frame())) return true;
+    SleepMs(40);
+  } while (NowMs() < end);
+  return false;
+}
+
+void ProgramWindow::Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = SpawnProcess(argv, "", {"DISPLAY=" + display_});
+  if (WaitForExit(pid, 10000) != 0) throw std::runtime_error("xdotool failed");
+}
+
+void ProgramWindow::PointAt(int mouseX, int mouseY) {
+  UpdateGeometry();
+  double ox, oy, fw, fh;
+  FrameRect(winW_, winH_, ox, oy, fw, fh);
+  // The host pointer marks the sprite's centre, 8 pixels right of and below MouseX/MouseY.
+  int rx = winX_ + static_cast<int>(ox + (mouseX + 8 + 0.5) * fw / 320.0);
+  int ry = winY_ + static_cast<int>(oy + (mouseY + 8 + 0.5) * fh / 200.0);
+  Xdotool({"mousemove", std::to_string(rx), std::to_string(ry)});
+  SleepMs(60);
+}
+
+void ProgramWindow::Click() {
+  // Long enough for a frame to see it under load; everything clicked here tolerates a
+  // repeated action (selections, Save, Defaults, a prompt row that opens after 100 ms).
+  Xdotool({"mousedown", "1"});
+  SleepMs(150);
+  Xdotool({"mouseup", "1"});
+  SleepMs(120);
+}
+
+void ProgramWindow::TapKey(const std::string& key, int holdMs) {
+  KeyDown(key);
+  SleepMs(holdMs);
+  KeyUp(key);
+  SleepMs(250);
+}
+
+void ProgramWindow::KeyDown(const std::string& key) {
+  Xdotool({"windowfocus", "--sync", std::to_string(window_)});
+  Xdotool({"keydown", key});
+}
+
+void ProgramWindow::KeyUp(const std::string& key) { Xdotool({"keyup", key}); }
+
+void ProgramWindow::RequestClose() {
+  Display* dpy = static_cast<Display*>(dpy_);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window_;
+  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, window_, False, NoEventMask, &ev);
+  XFlush(dpy);
+}
+
+Rgb PaletteColour(int i) {
+  auto c = [](int v8) {
+    int v = v8 >> 2;  // stored 8-bit component -> 6-bit video value -> shown 8-bit
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+  };
+  auto grey = [&](int v8) { return Rgb{c(v8), c(v8), c(v8)}; };
+  if (i <= 31) return grey(static_cast<int>(std::lround(i * 255.0 / 31.0)));
+  if (i == 32) return grey(255);
+  if (i == 33) return grey(140);
+  if (i == 34) return grey(82);
+  if (i == 35) return Rgb{0, c(255), 0};
+  if (i == 36) return Rgb{0, c(192), 0};
+  if (i == 37) return Rgb{0, c(128), 0};
+  if (i <= 48) return Rgb{0, 0, 0};
+  if (i <= 63) return Rgb{c(17 * (i - 48)), c(17 * (i - 48)), 0};
+  if (i <= 95) return Rgb{c(static_cast<int>(std::lround(132 + (i - 64) * 123.0 / 31.0))), 0, 0};
+  return Rgb{0, 0, 0};
+}

@@ -1,0 +1,80 @@
+// Test-only driver for the real program in a real window: a private Xvfb server,
+// child processes, the window's pixels read back and input through xdotool.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+// Starts a child; stdout (and stderr) go to files when given. Environment: the
+// current one with `env` entries ("NAME=value", or "NAME" alone to remove) applied.
+pid_t SpawnProcess(const std::vector<std::string>& argv, const std::string& cwd,
+                   const std::vector<std::string>& env, const std::string& stdoutPath = "",
+                   const std::string& stderrPath = "");
+// Waits for the child; its exit status, or nullopt on timeout (the child is then killed)
+// or when it died of a signal.
+std::optional<int> WaitForExit(pid_t pid, int timeoutMs);
+void KillProcess(pid_t pid);
+
+// A private X server for one test.
+class XvfbServer {
+ public:
+  XvfbServer();  // throws std::runtime_error when the server cannot start
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  const std::string& display() const { return display_; }  // ":N"
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The program's window on a server: frame-pixel geometry, pixels and input.
+class ProgramWindow {
+ public:
+  explicit ProgramWindow(const std::string& display);
+  ~ProgramWindow();
+  ProgramWindow(const ProgramWindow&) = delete;
+  ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+  // Waits until a window titled "Varnok - editor" is mapped; false on timeout.
+  bool WaitForWindow(int timeoutMs);
+  // The 320x200 frame as shown, one colour per frame pixel (sampled at pixel centres).
+  std::vector<Rgb> Frame();
+  Rgb FramePixel(const std::vector<Rgb>& frame, int x, int y) const { return frame[y * 320 + x]; }
+  // Polls Frame() until pred holds; false on timeout.
+  bool WaitForFrame(const std::function<bool(const std::vector<Rgb>&)>& pred, int timeoutMs);
+
+  // Puts the pointer sprite's top-left corner (MouseX, MouseY) at (x, y).
+  void PointAt(int mouseX, int mouseY);
+  // A short press of the left button where the pointer is.
+  void Click();
+  // Holds a key (xdotool key name) for holdMs, then releases it.
+  void TapKey(const std::string& key, int holdMs = 70);
+  void KeyDown(const std::string& key);
+  void KeyUp(const std::string& key);
+  // Asks the window to close, as a window manager's close button does.
+  void RequestClose();
+
+ private:
+  void Xdotool(const std::vector<std::string>& args);
+  void UpdateGeometry();
+  std::string display_;
+  void* dpy_ = nullptr;  // Display*
+  unsigned long window_ = 0;
+  int winX_ = 0, winY_ = 0, winW_ = 0, winH_ = 0;  // client area on the root window
+};
+
+// The title picture's palette as 8-bit colours (pointer entries excluded by callers).
+Rgb PaletteColour(int index);
