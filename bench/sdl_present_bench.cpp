@@ -48,8 +48,10 @@ bool OpenWindow(const char* renderer) {
   }
   if (Platform) ::SetVideoMode(3);
   Platform.reset();
-  if (*renderer) setenv("SDL_RENDER_DRIVER", renderer, 1);
-  else unsetenv("SDL_RENDER_DRIVER");
+  if (*renderer)
+    setenv("SDL_RENDER_DRIVER", renderer, 1);
+  else
+    unsetenv("SDL_RENDER_DRIVER");
   Platform = std::make_unique<SdlPlatform>();
   SetPlatformBackend(Platform.get());
   if (::MouseReset() == 0) return false;
@@ -103,9 +105,19 @@ void BM_PresentStillFrame(benchmark::State& state) {
   Report(state, ServerCpuSeconds() - serverStart);
 }
 
-BENCHMARK(BM_PresentChangedFrame)->Arg(0)->Arg(1)->Iterations(280)->UseRealTime()->MeasureProcessCPUTime()
+BENCHMARK(BM_PresentChangedFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(280)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PresentStillFrame)->Arg(0)->Arg(1)->Iterations(280)->UseRealTime()->MeasureProcessCPUTime()
+BENCHMARK(BM_PresentStillFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(280)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,9 +42,7 @@ Rect PictureRect(int w, int h) {
   return {0, (h - height) / 2, w, height};
 }
 
-int FloorDiv(int64_t a, int64_t b) {
-  return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));
-}
+int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
 int CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 // 6-bit DAC components widened to 8 bits so that 63 becomes 255.
@@ -72,7 +70,7 @@ struct SdlPlatform::State {
   int scale = 0;
 
   uint32_t palette[256] = {};
-  uint8_t shown[FrameSize] = {};      // ScreenMemory as last rendered
+  uint8_t shown[FrameSize] = {};    // ScreenMemory as last rendered
   uint32_t shownPalette[256] = {};  // and its palette: rewriting an entry with its old colour is no change
   bool shownValid = false;
   bool windowChanged = false;
@@ -123,8 +121,8 @@ struct SdlPlatform::State {
 
   void OpenWindow() {
     if (window || !InitVideo()) return;
-    window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              WindowWidth, WindowHeight, SDL_WINDOW_RESIZABLE);
+    window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowWidth,
+                              WindowHeight, SDL_WINDOW_RESIZABLE);
     if (!window) {
       std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
       return;
@@ -132,8 +130,8 @@ struct SdlPlatform::State {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (renderer) {
-      frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                ScreenWidth, ScreenHeight);
+      frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                ScreenHeight);
     }
     if (!frame) {
       std::fprintf(stderr, "Cannot draw into the window: %s\n", SDL_GetError());
@@ -173,8 +171,8 @@ struct SdlPlatform::State {
     }
     if (k == scale && scaled) return;
     if (scaled) SDL_DestroyTexture(scaled);
-    scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                               ScreenWidth * k, ScreenHeight * k);
+    scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, ScreenWidth * k,
+                               ScreenHeight * k);
     if (scaled) SDL_SetTextureScaleMode(scaled, SDL_ScaleModeLinear);
     scale = k;
   }
@@ -234,8 +232,7 @@ struct SdlPlatform::State {
 
   void KeyPressed(const SDL_KeyboardEvent& key) {
     SDL_Scancode host = key.keysym.scancode;
-    if ((host == SDL_SCANCODE_RETURN || host == SDL_SCANCODE_KP_ENTER) &&
-        (key.keysym.mod & KMOD_ALT) != 0) {
+    if ((host == SDL_SCANCODE_RETURN || host == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0) {
       if (!key.repeat && window) ToggleFullscreen();
       swallowedKey = host;
       return;
