@@ -66,8 +66,8 @@ struct SdlPlatform::State {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* frame = nullptr;   // 320x200, drawn with nearest-neighbour
-  SDL_Texture* scaled = nullptr;  // frame x scale, drawn linearly into the 4:3 rectangle
-  int scale = 0;
+  SDL_Texture* scaled = nullptr;  // frame pre-scaled by whole factors, drawn linearly into the 4:3 rectangle
+  int scaleX = 0, scaleY = 0;
 
   uint32_t palette[256] = {};
   uint8_t shown[FrameSize] = {};    // ScreenMemory as last rendered
@@ -157,24 +157,27 @@ struct SdlPlatform::State {
     frame = nullptr;
     renderer = nullptr;
     window = nullptr;
-    scale = 0;
+    scaleX = scaleY = 0;
     shownValid = false;
   }
 
-  // The integer pre-scale: the smallest that the linear step only shrinks.
+  // The integer pre-scale of each axis: the smallest that the linear step only shrinks.
   void PrepareScaled(const Rect& target) {
-    int k = std::max({1, CeilDiv(target.w, ScreenWidth), CeilDiv(target.h, ScreenHeight)});
+    int kx = std::max(1, CeilDiv(target.w, ScreenWidth));
+    int ky = std::max(1, CeilDiv(target.h, ScreenHeight));
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0 &&
         info.max_texture_height > 0) {
-      k = std::min({k, info.max_texture_width / ScreenWidth, info.max_texture_height / ScreenHeight});
+      kx = std::max(1, std::min(kx, info.max_texture_width / ScreenWidth));
+      ky = std::max(1, std::min(ky, info.max_texture_height / ScreenHeight));
     }
-    if (k == scale && scaled) return;
+    if (kx == scaleX && ky == scaleY && scaled) return;
     if (scaled) SDL_DestroyTexture(scaled);
-    scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, ScreenWidth * k,
-                               ScreenHeight * k);
+    scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, ScreenWidth * kx,
+                               ScreenHeight * ky);
     if (scaled) SDL_SetTextureScaleMode(scaled, SDL_ScaleModeLinear);
-    scale = k;
+    scaleX = kx;
+    scaleY = ky;
   }
 
   void Render() {
