@@ -1,7 +1,6 @@
 // The SDL backend in a real window on a private virtual X server: what the window
 // shows, how the host pointer and keyboard reach the program, closing, pacing.
 #include <gtest/gtest.h>
-
 #include <time.h>
 
 #include <atomic>
@@ -20,9 +19,12 @@
 #include "screen/sdl_scancodes.h"
 #include "support/xvfb.h"
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <SDL2/SDL.h>
+// clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// clang-format on
 
 // The GL driver keeps allocations past its unloading, where they cannot be told
 // apart from leaks; closing the window must also end with exit code 0 under ASan.
@@ -92,8 +94,8 @@ class XClient {
     XSizeHints hints{};
     long supplied = 0;
     if (!XGetWMNormalHints(display_, window, &hints, &supplied)) return true;
-    bool fixed = (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
-                 hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+    bool fixed = (hints.flags & PMinSize) && (hints.flags & PMaxSize) && hints.min_width == hints.max_width &&
+                 hints.min_height == hints.max_height;
     return !fixed;
   }
 
@@ -202,8 +204,8 @@ std::vector<std::string> PatternFaults(const Capture& capture, const PictureRect
         fault("bar not black", x, y);
   if (lit > 1) faults.push_back(std::to_string(lit) + " bar pixels not black");
 
-  for (auto [x, y] : {std::pair{r.x, r.y}, {r.x + r.w - 1, r.y}, {r.x, r.y + r.h - 1},
-                      {r.x + r.w - 1, r.y + r.h - 1}})
+  for (auto [x, y] :
+       {std::pair{r.x, r.y}, {r.x + r.w - 1, r.y}, {r.x, r.y + r.h - 1}, {r.x + r.w - 1, r.y + r.h - 1}})
     if (capture.At(x, y) != BorderRgb) fault("corner not border red", x, y);
   for (auto [fx, fy] : {std::pair{160, 50}, {40, 180}, {300, 60}, {5, 5}})
     if (capture.At(CentreX(r, fx), CentreY(r, fy)) != FieldRgb)
@@ -212,7 +214,8 @@ std::vector<std::string> PatternFaults(const Capture& capture, const PictureRect
   // One-pixel columns and rows: at most one blended host pixel per boundary.
   int row = CentreY(r, 110), mixedColumns = 0;
   for (int x = CentreX(r, 21); x <= CentreX(r, 298); ++x) mixedColumns += Mixed(capture.At(x, row));
-  if (mixedColumns > 298 - 21) faults.push_back("columns blurred: " + std::to_string(mixedColumns) + " mixed pixels");
+  if (mixedColumns > 298 - 21)
+    faults.push_back("columns blurred: " + std::to_string(mixedColumns) + " mixed pixels");
   int column = CentreX(r, 120), mixedRows = 0;
   for (int y = CentreY(r, 141); y <= CentreY(r, 178); ++y) mixedRows += Mixed(capture.At(column, y));
   if (mixedRows > 178 - 141) faults.push_back("rows blurred: " + std::to_string(mixedRows) + " mixed pixels");
@@ -253,7 +256,8 @@ class SdlWindowTest : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] {
       window_ = x_->Find(Title);
       return window_ != 0 && x_->Viewable(window_);
-    })) << "no window titled " << Title;
+    })) << "no window titled "
+        << Title;
     // At the screen's corner every size tried fits on the screen, so it can be read back.
     ASSERT_TRUE(Shell("xdotool windowmove " + Id() + " 0 0"));
   }
@@ -277,7 +281,8 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   void Resize(int width, int height) {
-    ASSERT_TRUE(Shell("xdotool windowsize " + Id() + " " + std::to_string(width) + " " + std::to_string(height)));
+    ASSERT_TRUE(
+        Shell("xdotool windowsize " + Id() + " " + std::to_string(width) + " " + std::to_string(height)));
     ASSERT_TRUE(WaitFor([&] { return x_->Size(window_) == std::pair{width, height}; }));
   }
 
@@ -302,12 +307,11 @@ TEST_F(SdlWindowTest, FrameFillsTheLargestCentredFourByThreeRectangle) {
     PictureRect picture;
   };
   const Case cases[] = {
-      {960, 720, {0, 0, 960, 720}},      // the starting size, no bars
-      {1200, 600, {200, 0, 800, 600}},   // bars left and right
-      {800, 900, {0, 150, 800, 600}},    // bars above and below
-      {1280, 1024, {0, 32, 1280, 960}},
-      {640, 480, {0, 0, 640, 480}},
-      {333, 250, {0, 0, 333, 249}},      // odd sizes round down
+      {960, 720, {0, 0, 960, 720}},     // the starting size, no bars
+      {1200, 600, {200, 0, 800, 600}},  // bars left and right
+      {800, 900, {0, 150, 800, 600}},   // bars above and below
+      {1280, 1024, {0, 32, 1280, 960}}, {640, 480, {0, 0, 640, 480}},
+      {333, 250, {0, 0, 333, 249}},  // odd sizes round down
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -330,7 +334,9 @@ TEST_F(SdlWindowTest, PaletteChangeAloneRedrawsAndWidensSixBits) {
     uint8_t red, green, blue;
     uint32_t shown;
   };
-  const Case cases[] = {{63, 63, 63, 0xFFFFFF}, {1, 16, 47, 0x0441BE}, {32, 0, 31, 0x82007D},
+  const Case cases[] = {{63, 63, 63, 0xFFFFFF},
+                        {1, 16, 47, 0x0441BE},
+                        {32, 0, 31, 0x82007D},
                         {0x7F, 0xC0, 0x41, 0xFF0004}};  // only the low six bits count
   for (const Case& c : cases) {
     ::SetPaletteEntry(Field, c.red, c.green, c.blue);
@@ -339,36 +345,38 @@ TEST_F(SdlWindowTest, PaletteChangeAloneRedrawsAndWidensSixBits) {
     EXPECT_TRUE(WaitFor([&] {
       capture = x_->Grab(window_);
       return capture.width > 0 && capture.At(480, 180) == c.shown;
-    })) << std::hex << "shown " << capture.At(480, 180) << ", expected " << c.shown;
+    })) << std::hex
+        << "shown " << capture.At(480, 180) << ", expected " << c.shown;
   }
 }
 
 TEST_F(SdlWindowTest, HostPointerMarksTheSpriteCentreClampedToTheMouseWindow) {
   ::SetMouseWindow(0, 12, 303, 183);
   struct Case {
-    int width, height, x, y;   // window size, host pointer in window coordinates
+    int width, height, x, y;  // window size, host pointer in window coordinates
     uint16_t mouseX, mouseY;
   };
   const Case cases[] = {
-      {960, 720, 480, 360, 152, 92},    // the middle of the screen
-      {960, 720, 50, 100, 8, 19},       // 16.67 and 27.78 are floored, not rounded
-      {1200, 600, 600, 300, 152, 92},   // 4:3 rectangle at x 200, 2.5 by 3 host pixels a pixel
-      {1200, 600, 232, 100, 4, 25},
-      {1200, 600, 457, 200, 94, 58},
-      {1200, 600, 100, 300, 0, 92},     // over the left bar: clamped
-      {1200, 600, 1199, 599, 303, 183}, // bottom right: clamped
-      {1200, 600, 220, 20, 0, 12},      // above the mouse window's top row
+      {960, 720, 480, 360, 152, 92},   // the middle of the screen
+      {960, 720, 50, 100, 8, 19},      // 16.67 and 27.78 are floored, not rounded
+      {1200, 600, 600, 300, 152, 92},  // 4:3 rectangle at x 200, 2.5 by 3 host pixels a pixel
+      {1200, 600, 232, 100, 4, 25},     {1200, 600, 457, 200, 94, 58},
+      {1200, 600, 100, 300, 0, 92},      // over the left bar: clamped
+      {1200, 600, 1199, 599, 303, 183},  // bottom right: clamped
+      {1200, 600, 220, 20, 0, 12},       // above the mouse window's top row
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
-                 std::to_string(c.x) + "," + std::to_string(c.y));
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.x) +
+                 "," + std::to_string(c.y));
     if (x_->Size(window_) != std::pair{c.width, c.height}) Resize(c.width, c.height);
-    ASSERT_TRUE(Shell("xdotool mousemove --window " + Id() + " " + std::to_string(c.x) + " " +
-                    std::to_string(c.y)));
-    WaitFor([&] {
-      ::ReadMouse();
-      return MouseX == c.mouseX && MouseY == c.mouseY;
-    }, 2000);
+    ASSERT_TRUE(
+        Shell("xdotool mousemove --window " + Id() + " " + std::to_string(c.x) + " " + std::to_string(c.y)));
+    WaitFor(
+        [&] {
+          ::ReadMouse();
+          return MouseX == c.mouseX && MouseY == c.mouseY;
+        },
+        2000);
     EXPECT_EQ(MouseX, c.mouseX);
     EXPECT_EQ(MouseY, c.mouseY);
   }
@@ -378,8 +386,8 @@ TEST_F(SdlWindowTest, SetMousePositionWarpsTheHostPointerToTheSpriteCentre) {
   Resize(1200, 600);
   ::SetMouseWindow(0, 0, 311, 191);
   struct Case {
-    int x, y;            // sprite's top-left corner
-    int hostX, hostY;    // expected host pointer in the window
+    int x, y;          // sprite's top-left corner
+    int hostX, hostY;  // expected host pointer in the window
   };
   const Case cases[] = {{152, 92, 600, 300}, {10, 20, 245, 84}, {0, 0, 220, 24}, {311, 191, 998, 597}};
   for (const Case& c : cases) {
@@ -388,7 +396,11 @@ TEST_F(SdlWindowTest, SetMousePositionWarpsTheHostPointerToTheSpriteCentre) {
     ::ReadMouse();
     EXPECT_EQ(MouseX, c.x);
     EXPECT_EQ(MouseY, c.y);
-    EXPECT_TRUE(WaitFor([&] { return x_->Pointer(window_) == std::pair{c.hostX, c.hostY}; }, 2000))
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return x_->Pointer(window_) == std::pair{c.hostX, c.hostY};
+        },
+        2000))
         << "host pointer at " << x_->Pointer(window_).first << "," << x_->Pointer(window_).second;
     ::DelayMs(30);  // the warp's own motion event must not move the sprite
     ::ReadMouse();
@@ -416,13 +428,12 @@ TEST_F(SdlWindowTest, HostKeysArriveAsSetOneScanCodes) {
   struct Case {
     const char* key;  // X key name
     uint8_t make;
-    bool stored;      // goes into the type-ahead buffer
+    bool stored;  // goes into the type-ahead buffer
   };
   const Case cases[] = {
-      {"Escape", 1, true},      {"1", 2, true},           {"0", 11, true},
-      {"minus", 12, true},      {"KP_Subtract", 74, true}, {"Return", 28, true},
-      {"KP_Enter", 28, true},   {"KP_Home", 71, true},     {"KP_Insert", 82, true},
-      {"a", 30, true},          {"Shift_L", 42, false},    {"Control_R", 29, false},
+      {"Escape", 1, true},       {"1", 2, true},       {"0", 11, true},        {"minus", 12, true},
+      {"KP_Subtract", 74, true}, {"Return", 28, true}, {"KP_Enter", 28, true}, {"KP_Home", 71, true},
+      {"KP_Insert", 82, true},   {"a", 30, true},      {"Shift_L", 42, false}, {"Control_R", 29, false},
       {"Caps_Lock", 58, false},
   };
   for (const Case& c : cases) {
@@ -451,8 +462,9 @@ TEST_F(SdlWindowTest, AltEnterTogglesFullscreenAndNeverReachesTheProgram) {
     ASSERT_TRUE(Shell("xdotool keydown Alt_L key Return keyup Alt_L"));
     EXPECT_TRUE(WaitFor([] { return ::ReadScanCode() == 56 + 128; }, 2000)) << int{::ReadScanCode()};
     EXPECT_FALSE(::KeyWaiting());
-    EXPECT_EQ((SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
-              fullscreen);
+    EXPECT_EQ(
+        (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
+        fullscreen);
   }
 }
 
@@ -485,7 +497,8 @@ TEST_F(SdlWindowTest, KeyEventSequences) {
         {SDL_SCANCODE_KP_ENTER, SDL_KEYUP, 0, 0, 184, false}}},
       {"Enter without Alt is a key", {{SDL_SCANCODE_RETURN, SDL_KEYDOWN, 0, KMOD_NUM, 28, true}}},
       {"Pause sends its break code at once and nothing on release",
-       {{SDL_SCANCODE_PAUSE, SDL_KEYDOWN, 0, 0, 0xC5, false}, {SDL_SCANCODE_PAUSE, SDL_KEYUP, 0, 0, 0xC5, false}}},
+       {{SDL_SCANCODE_PAUSE, SDL_KEYDOWN, 0, 0, 0xC5, false},
+        {SDL_SCANCODE_PAUSE, SDL_KEYUP, 0, 0, 0xC5, false}}},
       {"keys a PC keyboard lacks change nothing",
        {{SDL_SCANCODE_KP_7, SDL_KEYDOWN, 0, 0, 71, true},
         {SDL_SCANCODE_AUDIONEXT, SDL_KEYDOWN, 0, 0, 71, true},
@@ -526,9 +539,23 @@ TEST_F(SdlWindowTest, ClosingTheWindowEndsTheProgramWithCodeZeroFromAnyWait) {
   const Case cases[] = {
       {"delay", [] { ::DelayMs(150); }},
       {"retrace wait", [] { ::WaitRetrace(); }},
-      {"title screen", [] { ::CopyToScreen(picture.data()); (void)::ButtonOrKey(); }},
-      {"frame loop", [] { ::PresentFrame(); (void)::ButtonDown(); (void)::ReadScanCode(); }},
-      {"number prompt", [] { ::FlushKeyboardBuffer(); ::PresentFrame(); (void)::ReadScanCode(); }},
+      {"title screen",
+       [] {
+         ::CopyToScreen(picture.data());
+         (void)::ButtonOrKey();
+       }},
+      {"frame loop",
+       [] {
+         ::PresentFrame();
+         (void)::ButtonDown();
+         (void)::ReadScanCode();
+       }},
+      {"number prompt",
+       [] {
+         ::FlushKeyboardBuffer();
+         ::PresentFrame();
+         (void)::ReadScanCode();
+       }},
   };
   static std::vector<uint8_t> back(FrameSize, Border);
   for (const Case& c : cases) {
@@ -560,8 +587,16 @@ TEST_F(SdlWindowTest, RetracesAndTheTitleLoopFollowTheClockAndSleep) {
   };
   const Case cases[] = {
       {"WaitRetrace", [] { ::WaitRetrace(); }},
-      {"title loop", [&] { ::CopyToScreen(picture.data()); (void)::ButtonOrKey(); }},
-      {"frame loop", [&] { ::WaitRetrace(); ::CopyToScreen(picture.data()); }},
+      {"title loop",
+       [&] {
+         ::CopyToScreen(picture.data());
+         (void)::ButtonOrKey();
+       }},
+      {"frame loop",
+       [&] {
+         ::WaitRetrace();
+         ::CopyToScreen(picture.data());
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -569,7 +604,8 @@ TEST_F(SdlWindowTest, RetracesAndTheTitleLoopFollowTheClockAndSleep) {
     auto start = std::chrono::steady_clock::now();
     double cpuStart = CpuSeconds();
     for (int i = 0; i < Calls; ++i) c.step();
-    double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     double cpuMs = (CpuSeconds() - cpuStart) * 1000;
     // Each call ends in a later retrace period than the one before.
     EXPECT_GE(wallMs, (Calls - 1) * RetracePeriodMs);
@@ -594,7 +630,8 @@ TEST_F(SdlWindowTest, DelayKeepsTheWindowAliveAndLastsItsTime) {
   });
   auto start = std::chrono::steady_clock::now();
   ::DelayMs(2500);
-  double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  double elapsedMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   delaying = false;
   watcher.join();
   EXPECT_GE(elapsedMs, 2500.0);
@@ -625,14 +662,15 @@ TEST(SdlScanCodes, KeysTheProgramReads) {
     uint8_t make;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_1, 2},  {SDL_SCANCODE_2, 3},  {SDL_SCANCODE_3, 4},
-      {SDL_SCANCODE_4, 5},      {SDL_SCANCODE_5, 6},  {SDL_SCANCODE_6, 7},  {SDL_SCANCODE_7, 8},
-      {SDL_SCANCODE_8, 9},      {SDL_SCANCODE_9, 10}, {SDL_SCANCODE_0, 11}, {SDL_SCANCODE_MINUS, 12},
+      {SDL_SCANCODE_ESCAPE, 1},    {SDL_SCANCODE_1, 2},       {SDL_SCANCODE_2, 3},
+      {SDL_SCANCODE_3, 4},         {SDL_SCANCODE_4, 5},       {SDL_SCANCODE_5, 6},
+      {SDL_SCANCODE_6, 7},         {SDL_SCANCODE_7, 8},       {SDL_SCANCODE_8, 9},
+      {SDL_SCANCODE_9, 10},        {SDL_SCANCODE_0, 11},      {SDL_SCANCODE_MINUS, 12},
       {SDL_SCANCODE_KP_MINUS, 74}, {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_KP_ENTER, 28},
-      {SDL_SCANCODE_KP_7, 71},  {SDL_SCANCODE_KP_8, 72}, {SDL_SCANCODE_KP_9, 73},
-      {SDL_SCANCODE_KP_4, 75},  {SDL_SCANCODE_KP_5, 76}, {SDL_SCANCODE_KP_6, 77},
-      {SDL_SCANCODE_KP_PLUS, 78}, {SDL_SCANCODE_KP_1, 79}, {SDL_SCANCODE_KP_2, 80},
-      {SDL_SCANCODE_KP_3, 81},  {SDL_SCANCODE_KP_0, 82}, {SDL_SCANCODE_KP_PERIOD, 83},
+      {SDL_SCANCODE_KP_7, 71},     {SDL_SCANCODE_KP_8, 72},   {SDL_SCANCODE_KP_9, 73},
+      {SDL_SCANCODE_KP_4, 75},     {SDL_SCANCODE_KP_5, 76},   {SDL_SCANCODE_KP_6, 77},
+      {SDL_SCANCODE_KP_PLUS, 78},  {SDL_SCANCODE_KP_1, 79},   {SDL_SCANCODE_KP_2, 80},
+      {SDL_SCANCODE_KP_3, 81},     {SDL_SCANCODE_KP_0, 82},   {SDL_SCANCODE_KP_PERIOD, 83},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(SDL_GetScancodeName(c.key));
@@ -641,9 +679,9 @@ TEST(SdlScanCodes, KeysTheProgramReads) {
     EXPECT_EQ(entry->make, c.make);
     EXPECT_EQ(entry->role, KeyRole::Typed);
   }
-  for (SDL_Scancode key : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL,
-                           SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, SDL_SCANCODE_CAPSLOCK,
-                           SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK}) {
+  for (SDL_Scancode key :
+       {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL, SDL_SCANCODE_LALT,
+        SDL_SCANCODE_RALT, SDL_SCANCODE_CAPSLOCK, SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK}) {
     SCOPED_TRACE(SDL_GetScancodeName(key));
     ASSERT_NE(FindScanCode(key), nullptr);
     EXPECT_EQ(FindScanCode(key)->role, KeyRole::Shift);

@@ -42,9 +42,7 @@ Rect PictureRect(int w, int h) {
   return {0, (h - height) / 2, w, height};
 }
 
-int FloorDiv(int64_t a, int64_t b) {
-  return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));
-}
+int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
 int CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 // 6-bit DAC components widened to 8 bits so that 63 becomes 255.
@@ -68,13 +66,13 @@ struct SdlPlatform::State {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* frame = nullptr;   // 320x200, drawn with nearest-neighbour
-  SDL_Texture* scaled = nullptr;  // frame x scale, drawn linearly into the 4:3 rectangle
-  int scale = 0;
+  SDL_Texture* scaled = nullptr;  // frame pre-scaled by whole factors, drawn linearly into the 4:3 rectangle
+  int scaleX = 0, scaleY = 0;
 
   uint32_t palette[256] = {};
-  uint8_t shown[FrameSize] = {};  // ScreenMemory as last rendered
+  uint8_t shown[FrameSize] = {};    // ScreenMemory as last rendered
+  uint32_t shownPalette[256] = {};  // and its palette: rewriting an entry with its old colour is no change
   bool shownValid = false;
-  bool paletteChanged = false;
   bool windowChanged = false;
 
   Clock::time_point epoch = Clock::now();
@@ -123,8 +121,8 @@ struct SdlPlatform::State {
 
   void OpenWindow() {
     if (window || !InitVideo()) return;
-    window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              WindowWidth, WindowHeight, SDL_WINDOW_RESIZABLE);
+    window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowWidth,
+                              WindowHeight, SDL_WINDOW_RESIZABLE);
     if (!window) {
       std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
       return;
@@ -132,8 +130,8 @@ struct SdlPlatform::State {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (renderer) {
-      frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                ScreenWidth, ScreenHeight);
+      frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                ScreenHeight);
     }
     if (!frame) {
       std::fprintf(stderr, "Cannot draw into the window: %s\n", SDL_GetError());
@@ -159,30 +157,33 @@ struct SdlPlatform::State {
     frame = nullptr;
     renderer = nullptr;
     window = nullptr;
-    scale = 0;
+    scaleX = scaleY = 0;
     shownValid = false;
   }
 
-  // The integer pre-scale: the smallest that the linear step only shrinks.
+  // The integer pre-scale of each axis: the smallest that the linear step only shrinks.
   void PrepareScaled(const Rect& target) {
-    int k = std::max({1, CeilDiv(target.w, ScreenWidth), CeilDiv(target.h, ScreenHeight)});
+    int kx = std::max(1, CeilDiv(target.w, ScreenWidth));
+    int ky = std::max(1, CeilDiv(target.h, ScreenHeight));
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0 &&
         info.max_texture_height > 0) {
-      k = std::min({k, info.max_texture_width / ScreenWidth, info.max_texture_height / ScreenHeight});
+      kx = std::max(1, std::min(kx, info.max_texture_width / ScreenWidth));
+      ky = std::max(1, std::min(ky, info.max_texture_height / ScreenHeight));
     }
-    if (k == scale && scaled) return;
+    if (kx == scaleX && ky == scaleY && scaled) return;
     if (scaled) SDL_DestroyTexture(scaled);
-    scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                               ScreenWidth * k, ScreenHeight * k);
+    scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, ScreenWidth * kx,
+                               ScreenHeight * ky);
     if (scaled) SDL_SetTextureScaleMode(scaled, SDL_ScaleModeLinear);
-    scale = k;
+    scaleX = kx;
+    scaleY = ky;
   }
 
   void Render() {
     std::memcpy(shown, ScreenMemory, FrameSize);
+    std::memcpy(shownPalette, palette, sizeof palette);
     shownValid = true;
-    paletteChanged = false;
     windowChanged = false;
     if (!frame) return;
 
@@ -220,7 +221,7 @@ struct SdlPlatform::State {
 
   void RenderIfChanged() {
     if (!window) return;
-    if (!shownValid || paletteChanged || windowChanged ||
+    if (!shownValid || windowChanged || std::memcmp(shownPalette, palette, sizeof palette) != 0 ||
         std::memcmp(shown, ScreenMemory, FrameSize) != 0) {
       Render();
     }
@@ -234,8 +235,7 @@ struct SdlPlatform::State {
 
   void KeyPressed(const SDL_KeyboardEvent& key) {
     SDL_Scancode host = key.keysym.scancode;
-    if ((host == SDL_SCANCODE_RETURN || host == SDL_SCANCODE_KP_ENTER) &&
-        (key.keysym.mod & KMOD_ALT) != 0) {
+    if ((host == SDL_SCANCODE_RETURN || host == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0) {
       if (!key.repeat && window) ToggleFullscreen();
       swallowedKey = host;
       return;
@@ -352,6 +352,7 @@ void SdlPlatform::SetVideoMode(int mode) {
   // The mode set clears video memory and the palette.
   std::memset(ScreenMemory, 0, FrameSize);
   std::fill(std::begin(s.palette), std::end(s.palette), WidenColour(0, 0, 0));
+  s.shownValid = false;
   s.OpenWindow();
   s.Pump();
   s.RenderIfChanged();
@@ -366,11 +367,7 @@ void SdlPlatform::WaitRetrace() {
 }
 
 void SdlPlatform::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  uint32_t colour = WidenColour(red, green, blue);
-  if (state_->palette[index] != colour) {
-    state_->palette[index] = colour;
-    state_->paletteChanged = true;
-  }
+  state_->palette[index] = WidenColour(red, green, blue);
 }
 
 // Called after every whole-frame copy; a second copy within one retrace period

@@ -35,8 +35,8 @@ class XvfbServer {
       dup2(null, STDERR_FILENO);
       std::string fd = std::to_string(ready[1]);
       // -displayfd picks a free display number and reports it once clients are accepted.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);
