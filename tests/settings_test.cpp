@@ -198,7 +198,7 @@ int OpenDescriptors() {
   return count;
 }
 
-// The spec's example header: 237 full pages and 64 bytes give 121,408.
+// An example header: 237 full pages and 64 bytes give 121,408.
 constexpr uint32_t ExampleImageEnd = 121408;
 constexpr uint32_t ExampleOffset = ExampleImageEnd + PictureSize;
 
