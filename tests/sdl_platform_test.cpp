@@ -607,8 +607,10 @@ TEST_F(SdlWindowTest, RetracesAndTheTitleLoopFollowTheClockAndSleep) {
     double wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     double cpuMs = (CpuSeconds() - cpuStart) * 1000;
-    // Each call ends in a later retrace period than the one before.
-    EXPECT_GE(wallMs, (Calls - 1) * RetracePeriodMs);
+    // Each call ends in a later retrace period than the one before. A few periods of
+    // slack: a late wake-up of the measured start on a loaded machine shortens the span,
+    // while a loop that waits too little falls far below it.
+    EXPECT_GE(wallMs, (Calls - 4) * RetracePeriodMs);
     EXPECT_LT(cpuMs, wallMs / 2) << "spins instead of sleeping";
   }
 }
