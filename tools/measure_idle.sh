@@ -66,11 +66,14 @@ xdotool mousemove --window "$window" 300 300
 sleep "$settle"
 read -r title_cpu title_x title_wall < <(measure)
 
-# A short press ends the title; the program then parks the pointer itself.
+# A short press ends the title; the program then parks the pointer itself, which shows
+# that the frame loop runs.
+before=$(xdotool getmouselocation)
 xdotool mousedown 1
 sleep 0.05
 xdotool mouseup 1
 sleep "$settle"
+[ "$(xdotool getmouselocation)" != "$before" ] || { echo "the title screen did not end" >&2; exit 1; }
 read -r loop_cpu loop_x loop_wall < <(measure)
 
 status=$(cat "/proc/$program_pid/status")
