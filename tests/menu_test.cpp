@@ -15,6 +15,7 @@
 #include "shell/settings.h"
 #include "support/editor_run.h"
 #include "support/files.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -286,6 +287,68 @@ TEST_F(MenuPixels, LowerMoreRowPointsTheWayOfItsPage) {
   EXPECT_NE(Pixel(f, 74, 164), 62);
   f = Pass(2, 150, 100, 1);
   EXPECT_EQ(Pixel(f, 76, 164), 31);
+}
+
+// Every list page: the names of its own objects row by row, empty rows below them, and
+// the fixed rows of that page; each More row lights up in its own text.
+TEST(ListPass, EachPageShowsItsObjectsAndFixedRows) {
+  struct Case {
+    const char* name;
+    int menu, vehiclePage, buildingPage;
+    const char* const* titles;
+    int offset, rows;
+    const char* upper;  // nullptr: no upper More row
+    const char* lower;  // nullptr: no lower More row
+  } cases[] = {
+      {"infantry", 1, 0, 0, InfantryTitles, 0, 14, nullptr, nullptr},
+      {"vehicles 0", 2, 0, 0, VehicleTitles, 0, 14, nullptr, "> More ..."},
+      {"vehicles 1", 2, 1, 0, VehicleTitles, 14, 12, nullptr, "< More ..."},
+      {"buildings 0", 3, 0, 0, BuildingTitles, 0, 14, nullptr, "> More ..."},
+      {"buildings 1", 3, 0, 1, BuildingTitles, 14, 13, "> More ...", "< More ..."},
+      {"buildings 2", 3, 0, 2, BuildingTitles, 27, 5, nullptr, "< More ..."},
+  };
+  ScriptedPlatform platform;
+  platform.Add(ScriptInput{});
+  ScreenHarness harness(platform);
+  auto pass = [](const Case& c, int x, int y) {
+    MenuState = static_cast<int16_t>(c.menu);
+    SelectedItem = 0;
+    VehicleListPage = static_cast<int16_t>(c.vehiclePage);
+    BuildingListPage = static_cast<int16_t>(c.buildingPage);
+    MouseX = static_cast<uint16_t>(x);
+    MouseY = static_cast<uint16_t>(y);
+    std::memcpy(BackBuffer, PictureBuffer, FrameSize);
+    CategoryMenu();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pass(c, 150, 100);
+    for (int r = 1; r <= 14; ++r) {
+      if (r <= c.rows)
+        EXPECT_TRUE(ShowsText(BackBuffer, 73, RowY(r), 31, c.titles[r + c.offset])) << "row " << r;
+      else
+        EXPECT_EQ(CountColour(BackBuffer, 73, RowY(r), 129, RowY(r) + 3, 31), 0) << "row " << r;
+    }
+    if (c.upper)
+      EXPECT_TRUE(ShowsText(BackBuffer, 73, 154, 31, c.upper));
+    else
+      EXPECT_EQ(CountColour(BackBuffer, 73, 158, 129, 161, 31), 0) << "no upper More row";
+    if (c.lower)
+      EXPECT_TRUE(ShowsText(BackBuffer, 73, 162, 31, c.lower));
+    else
+      EXPECT_EQ(CountColour(BackBuffer, 73, 162, 129, 169, 31), 0) << "no lower More row";
+    EXPECT_TRUE(ShowsText(BackBuffer, 73, 170, 31, "  Back ..."));
+    EXPECT_EQ(MenuState, c.menu) << "nothing pressed";
+
+    if (c.upper) {
+      pass(c, ListX, 150);
+      EXPECT_TRUE(ShowsText(BackBuffer, 73, 154, 62, c.upper));
+    }
+    if (c.lower) {
+      pass(c, ListX, 160);
+      EXPECT_TRUE(ShowsText(BackBuffer, 73, 162, 62, c.lower));
+    }
+  }
 }
 
 }  // namespace
