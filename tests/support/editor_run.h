@@ -8,9 +8,8 @@
 
 #include "screen/scripted_platform.h"
 
-// Writes a program file at path: a copy of the assembled program when it has been built,
-// else a small stand-in (an MZ header, a title picture of the stored palette, nothing
-// else). settingsBlock, when given, is appended as the saved tables.
+// Writes a program file at path: a copy of the assembled program (every test is built
+// after it). settingsBlock, when given, is appended as the saved tables.
 void MakeProgramFile(const std::string& path, const std::vector<uint8_t>& settingsBlock = {});
 
 // The three working tables as one settings block.
