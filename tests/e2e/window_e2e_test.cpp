@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "e2e/x_session.h"
@@ -101,6 +102,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 class Session {
  public:
   explicit Session(ProgramCopy& copy) : copy_(copy) {
+    if (!server_.Start()) throw std::runtime_error(server_.error());
     pid_ = copy_.Start({"DISPLAY=" + server_.display(), "SDL_VIDEODRIVER=x11"});
     window_ = std::make_unique<ProgramWindow>(server_.display());
     started_ = window_->WaitForWindow(StartTimeoutMs);
@@ -179,6 +181,7 @@ TEST(Window, AReadOnlyProgramFileStopsTheStartWithCodeFive) {
   fs::permissions(copy.program(), fs::perms::owner_read | fs::perms::owner_exec |
                                       fs::perms::group_read | fs::perms::others_read);
   XvfbServer server;
+  ASSERT_TRUE(server.Start()) << server.error();
   pid_t pid = copy.Start({"DISPLAY=" + server.display()});
   EXPECT_EQ(WaitForExit(pid, WaitMs), 5);
   std::string out = ReadFileText(copy.stdoutPath());

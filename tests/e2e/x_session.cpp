@@ -4,9 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +50,7 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd,
             const std::vector<std::string>& env, const std::string& stdoutPath,
-            const std::string& stderrPath, int keepFd) {
+            const std::string& stderrPath) {
   std::vector<std::string> merged = MergedEnvironment(env);
   std::vector<char*> cargv, cenv;
   for (const std::string& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
@@ -73,8 +71,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd,
     int err = stderrPath.empty() ? devnull : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd)
-      if (fd != keepFd) close(fd);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     execvpe(cargv[0], cargv.data(), cenv.data());
     _exit(127);
   }
@@ -86,7 +83,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd,
 pid_t SpawnProcess(const std::vector<std::string>& argv, const std::string& cwd,
                    const std::vector<std::string>& env, const std::string& stdoutPath,
                    const std::string& stderrPath) {
-  return Spawn(argv, cwd, env, stdoutPath, stderrPath, -1);
+  return Spawn(argv, cwd, env, stdoutPath, stderrPath);
 }
 
 std::optional<int> WaitForExit(pid_t pid, int timeoutMs) {
@@ -112,41 +109,6 @@ void KillProcess(pid_t pid) {
   kill(pid, SIGKILL);
   int status;
   waitpid(pid, &status, 0);
-}
-
-XvfbServer::XvfbServer() {
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  // The server picks a free display itself and writes its number to the pipe.
-  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                "-nolisten", "tcp"},
-               "", {}, "", "", fds[1]);
-  close(fds[1]);
-  std::string number;
-  int64_t end = NowMs() + 15000;
-  while (NowMs() < end) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
-      char c;
-      ssize_t n = read(fds[0], &c, 1);
-      if (n <= 0) break;
-      if (c == '\n') break;
-      number += c;
-    }
-  }
-  close(fds[0]);
-  if (number.empty()) {
-    KillProcess(pid_);
-    throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
-  }
-  display_ = ":" + number;
-}
-
-XvfbServer::~XvfbServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    if (!WaitForExit(pid_, 3000)) KillProcess(pid_);
-  }
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// Test-only driver for the real program in a real window: a private Xvfb server,
+// Test-only driver for the real program in a real window (on a private XvfbServer):
 // child processes, the window's pixels read back and input through xdotool.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/xvfb.h"
 
 struct Rgb {
   uint8_t r, g, b;
@@ -25,20 +27,6 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const std::string& cwd,
 // or when it died of a signal.
 std::optional<int> WaitForExit(pid_t pid, int timeoutMs);
 void KillProcess(pid_t pid);
-
-// A private X server for one test.
-class XvfbServer {
- public:
-  XvfbServer();  // throws std::runtime_error when the server cannot start
-  ~XvfbServer();
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
-  const std::string& display() const { return display_; }  // ":N"
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // The program's window on a server: frame-pixel geometry, pixels and input.
 class ProgramWindow {
