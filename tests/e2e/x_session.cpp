@@ -1,5 +1,8 @@
 #include "e2e/x_session.h"
 
+#include "support/frame_png.h"
+#include "support/title_palette.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -9,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -270,20 +273,8 @@ void ProgramWindow::RequestClose() {
 }
 
 Rgb PaletteColour(int i) {
-  auto c = [](int v8) {
-    int v = v8 >> 2;  // stored 8-bit component -> 6-bit video value -> shown 8-bit
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
-  };
-  auto grey = [&](int v8) { return Rgb{c(v8), c(v8), c(v8)}; };
-  if (i <= 31) return grey(static_cast<int>(std::lround(i * 255.0 / 31.0)));
-  if (i == 32) return grey(255);
-  if (i == 33) return grey(140);
-  if (i == 34) return grey(82);
-  if (i == 35) return Rgb{0, c(255), 0};
-  if (i == 36) return Rgb{0, c(192), 0};
-  if (i == 37) return Rgb{0, c(128), 0};
-  if (i <= 48) return Rgb{0, 0, 0};
-  if (i <= 63) return Rgb{c(17 * (i - 48)), c(17 * (i - 48)), 0};
-  if (i <= 95) return Rgb{c(static_cast<int>(std::lround(132 + (i - 64) * 123.0 / 31.0))), 0, 0};
-  return Rgb{0, 0, 0};
+  // Stored 8-bit component -> 6-bit video value -> shown widened.
+  static const std::array<std::array<int, 3>, 256> stored = ExpectedPalette();
+  auto shown = [&](int c) { return WidenComponent(static_cast<uint8_t>(stored[i][c] >> 2)); };
+  return Rgb{shown(0), shown(1), shown(2)};
 }
