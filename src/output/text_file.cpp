@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace {
 

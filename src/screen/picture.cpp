@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "screen/platform.h"
-#include "shell/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace {
 constexpr const char* Place = "LoadPicture";

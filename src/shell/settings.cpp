@@ -13,7 +13,7 @@
 
 #include "rules/tables.h"
 #include "screen/picture.h"
-#include "shell/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace {
 

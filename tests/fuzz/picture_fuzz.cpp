@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "screen/picture.h"
-#include "shell/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace {
 struct ReportedError {

@@ -1,4 +1,4 @@
-#include "shell/runtime_error.h"
+#include "base/runtime_error.h"
 
 #include <cerrno>
 #include <cstdio>
