@@ -2,8 +2,21 @@
 # As root it installs what is missing; as another user it prints the one line to run.
 
 RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev)
+# The Windows build (tools/build-windows.sh): MinGW-w64 compilers, dpkg-dev for the SDL2
+# source package, and GoogleTest's sources for the cross-built tests.
+WINDOWS_PACKAGES=(cmake make g++ pkg-config libsdl2-dev g++-mingw-w64-x86-64-posix
+  gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest)
+# The fuzz build's runtime (clang_runtime_package) joins these once clang is there.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libgif-dev libpng-dev clang libclang-rt-14-dev xvfb xdotool xauth x11-utils libx11-dev)
+  libgif-dev libpng-dev clang xvfb xdotool xauth x11-utils libx11-dev
+  "${WINDOWS_PACKAGES[@]}" wine64)
+
+# The sanitizer and libFuzzer runtime that matches the installed clang's major version.
+clang_runtime_package() {
+  local version
+  version="$(clang -dumpversion)"
+  echo "libclang-rt-${version%%.*}-dev"
+}
 
 ensure_packages() {
   local missing=() pkg

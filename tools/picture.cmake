@@ -1,13 +1,19 @@
 # The title picture: drawn by title_art, encoded by picture_encode, and appended to the
 # linked image to make the program file `varnok`.
+# A cross build runs the tools of a host build (VARNOK_HOST_TOOLS, their directory).
 foreach(tool title_art picture_encode append_picture)
-  add_executable(${tool} ${CMAKE_CURRENT_LIST_DIR}/${tool}.cpp)
-  target_compile_options(${tool} PRIVATE ${VARNOK_WARNINGS})
+  if(CMAKE_CROSSCOMPILING)
+    add_executable(${tool} IMPORTED)
+    set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${VARNOK_HOST_TOOLS}/${tool})
+  else()
+    add_executable(${tool} ${CMAKE_CURRENT_LIST_DIR}/${tool}.cpp)
+    target_compile_options(${tool} PRIVATE ${VARNOK_WARNINGS})
+  endif()
 endforeach()
 
 set(VARNOK_TITLE_INDICES ${CMAKE_BINARY_DIR}/title.idx)
 set(VARNOK_TITLE_PICTURE ${CMAKE_BINARY_DIR}/title.orb)
-set(VARNOK_PROGRAM ${CMAKE_BINARY_DIR}/varnok)
+set(VARNOK_PROGRAM ${CMAKE_BINARY_DIR}/varnok${CMAKE_EXECUTABLE_SUFFIX})
 
 add_custom_command(OUTPUT ${VARNOK_TITLE_INDICES}
   COMMAND title_art ${VARNOK_TITLE_INDICES}

@@ -118,11 +118,58 @@ uint32_t ElfImageEnd(int fd, const uint8_t* h, size_t got, uint64_t fileSize, co
   return static_cast<uint32_t>(end);
 }
 
+// Where the fields this store needs lie in a PE file, from the "PE\0\0" signature on.
+constexpr size_t PeNewHeaderField = 0x3C;  // e_lfanew in the MZ header
+constexpr size_t PeCoffHeaderSize = 24;    // signature and COFF file header
+constexpr size_t PeSectionCount = 6, PeSymbolTable = 12, PeSymbolCount = 16, PeOptionalSize = 20;
+constexpr size_t PeSizeOfHeaders = 60;     // in the optional header, PE32 and PE32+ alike
+constexpr size_t PeSectionSize = 40, PeRawSize = 16, PeRawPointer = 20;
+constexpr uint64_t PeSymbolSize = 18;
+
+// The end of a PE image: the furthest byte of its headers, of its sections' raw data
+// and of a COFF symbol table with its string table. Zero when the MZ header points at
+// no PE header, which leaves the file to the MZ formula.
+uint64_t PeImageEnd(int fd, const uint8_t* h, size_t got, uint64_t fileSize, const char* place) {
+  if (got < PeNewHeaderField + 4) return 0;
+  const uint64_t pe = Get32(h + PeNewHeaderField);
+  uint8_t coff[PeCoffHeaderSize];
+  if (pe > fileSize || fileSize - pe < 4) return 0;
+  ReadExactly(fd, coff, 4, pe, place);
+  if (std::memcmp(coff, "PE\0\0", 4) != 0) return 0;
+  ReadExactly(fd, coff, sizeof coff, pe, place);
+
+  const uint64_t optional = pe + PeCoffHeaderSize, optionalSize = Get16(coff + PeOptionalSize);
+  const uint64_t sections = optional + optionalSize, sectionCount = Get16(coff + PeSectionCount);
+  uint64_t end = std::max(optional + optionalSize,
+                          TableEnd(sections, sectionCount, PeSectionSize, PeSectionSize, fileSize, place));
+  if (optionalSize >= PeSizeOfHeaders + 4) {
+    uint8_t field[4];
+    ReadExactly(fd, field, sizeof field, optional + PeSizeOfHeaders, place);
+    end = std::max<uint64_t>(end, Get32(field));
+  }
+  uint8_t entry[PeSectionSize];
+  for (uint64_t i = 0; i < sectionCount; ++i) {
+    ReadExactly(fd, entry, sizeof entry, sections + i * PeSectionSize, place);
+    end = std::max<uint64_t>(end, uint64_t{Get32(entry + PeRawPointer)} + Get32(entry + PeRawSize));
+  }
+  const uint64_t symbols = Get32(coff + PeSymbolTable);
+  if (symbols != 0) {
+    // The string table follows the symbols; its first four bytes give its whole length.
+    const uint64_t strings = symbols + PeSymbolSize * Get32(coff + PeSymbolCount);
+    uint8_t length[4];
+    ReadExactly(fd, length, sizeof length, strings, place);
+    end = std::max<uint64_t>(end, strings + Get32(length));
+  }
+  if (end > UINT32_MAX) RuntimeError(ErrInvalidFormat, place);
+  return end;
+}
+
 uint32_t ImageEndOf(int fd, uint64_t fileSize, const char* place) {
   uint8_t h[HeaderBytes] = {};
   ssize_t got = ReadUpTo(fd, h, sizeof h, 0);
   if (got < static_cast<ssize_t>(MzHeaderBytes)) ReadFailure(got, place);
   if (h[0] == 'M' && h[1] == 'Z') {
+    if (uint64_t end = PeImageEnd(fd, h, static_cast<size_t>(got), fileSize, place)) return static_cast<uint32_t>(end);
     // Pages less one, modulo 65536, times 512, plus the bytes used in the last page.
     const uint32_t pages = (Get16(h + 4) - 1) & 0xFFFF;
     return pages * 512 + Get16(h + 2);

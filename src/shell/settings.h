@@ -12,7 +12,8 @@ const std::string& ProgramFile();
 // Resolves the running executable's own path (argument 0 only as a fallback).
 std::string ResolveProgramFile(const char* argv0);
 
-// End of the executable image: MZ header formula, or the end of an ELF image.
+// End of the executable image: the end of a PE image, the MZ header formula for any
+// other MZ file, or the end of an ELF image.
 uint32_t ImageEnd();
 
 void LoadSettings();
