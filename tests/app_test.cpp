@@ -54,7 +54,7 @@ class ProgramDir {
   bool programUnchanged() const { return ReadFileBytes(program()) == original_; }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename());
+    for (auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
     return names;
   }
 

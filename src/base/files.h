@@ -21,6 +21,8 @@ struct InputFile {
 };
 
 void OpenInput(InputFile& file, const std::string& path, const char* place);
+// The same, but a file that cannot be opened gives false instead of the report.
+bool TryOpenInput(InputFile& file, const std::string& path, const char* place);
 // Up to len bytes at offset: fewer only where the file ends.
 size_t ReadInput(InputFile& file, void* buffer, size_t len, uint64_t offset);
 // Exactly len bytes at offset; a file that ends sooner is a disk read error (100).

@@ -151,14 +151,20 @@ std::string OwnerName(uid_t uid) {
 
 }  // namespace
 
-void OpenInput(InputFile& file, const std::string& path, const char* place) {
+bool TryOpenInput(InputFile& file, const std::string& path, const char* place) {
   file.path = path;
   file.place = place;
   const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) RuntimeErrorFromErrno(place, "open", path);
+  if (fstat(fd, &st) != 0) RuntimeErrorFromErrno(place, "open", path);
   file.handle = fd;
   file.size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+void OpenInput(InputFile& file, const std::string& path, const char* place) {
+  if (!TryOpenInput(file, path, place)) RuntimeErrorFromErrno(place, "open", path);
 }
 
 size_t ReadInput(InputFile& file, void* buffer, size_t len, uint64_t offset) {

@@ -38,13 +38,54 @@ constexpr ErrnoCode ErrnoTable[] = {
     {EIO, ErrDiskRead, "the disk reported an input/output error"},
     {ENOSPC, ErrDiskWrite, "the disk is full"},
     {EFBIG, ErrDiskWrite, "the file is larger than this system allows"},
+#ifdef EDQUOT  // not on every system
     {EDQUOT, ErrDiskWrite, "the disk quota is used up"},
+#endif
     {ENOMEM, ErrOutOfMemory, "there is not enough memory"},
 };
+
+// The same for Windows' error codes, whose first ones are the DOS codes themselves. An I/O
+// device error is a read error here and a write error for writes (DosWriteErrorCodeOfWindows).
+struct WindowsCode {
+  unsigned long error;
+  int code;
+  const char* words;
+};
+constexpr WindowsCode WindowsTable[] = {
+    {2, ErrFileNotFound, "there is no such file"},
+    {3, ErrPathNotFound, "a part of the path does not exist"},
+    {4, ErrTooManyOpenFiles, "too many files are open"},
+    {5, ErrAccessDenied, "access is denied"},
+    {8, ErrOutOfMemory, "there is not enough memory"},                  // not enough memory
+    {14, ErrOutOfMemory, "there is not enough memory"},                 // out of memory
+    {19, ErrAccessDenied, "the disk is write-protected"},
+    {23, ErrDiskRead, "the disk reported a data error"},                // CRC
+    {29, ErrDiskWrite, "the disk could not be written"},                // write fault
+    {30, ErrDiskRead, "the disk could not be read"},                    // read fault
+    {32, ErrAccessDenied, "the file is in use by another program"},     // sharing violation
+    {33, ErrAccessDenied, "a part of the file is locked by another program"},
+    {39, ErrDiskWrite, "the disk is full"},                             // handle disk full
+    {80, ErrAccessDenied, "a file of that name is in the way"},         // file exists
+    {112, ErrDiskWrite, "the disk is full"},                            // disk full
+    {123, ErrPathNotFound, "the name is not valid"},                    // invalid name
+    {161, ErrPathNotFound, "the path is not valid"},                    // bad pathname
+    {183, ErrAccessDenied, "a file of that name is in the way"},        // already exists
+    {206, ErrPathNotFound, "the path is too long"},                     // name exceeds range
+    {267, ErrAccessDenied, "it is a directory"},                        // directory
+    {1117, ErrDiskRead, "the disk reported an input/output error"},     // I/O device error
+    {1224, ErrAccessDenied, "the file is in use"},                      // user-mapped file
+};
+constexpr unsigned long WindowsIoDeviceError = 1117;
 
 const ErrnoCode* Lookup(int err) {
   for (const ErrnoCode& e : ErrnoTable)
     if (e.err == err) return &e;
+  return nullptr;
+}
+
+const WindowsCode* LookupWindows(unsigned long error) {
+  for (const WindowsCode& e : WindowsTable)
+    if (e.error == error) return &e;
   return nullptr;
 }
 
@@ -87,6 +128,20 @@ int DosWriteErrorCode(int errnoValue) {
 std::string ErrorWords(int errnoValue) {
   const ErrnoCode* e = Lookup(errnoValue);
   return e ? e->words : std::strerror(errnoValue);
+}
+
+int DosErrorCodeOfWindows(unsigned long error) {
+  const WindowsCode* e = LookupWindows(error);
+  return e ? e->code : ErrGeneralFailure;
+}
+
+int DosWriteErrorCodeOfWindows(unsigned long error) {
+  return error == WindowsIoDeviceError ? ErrDiskWrite : DosErrorCodeOfWindows(error);
+}
+
+std::string WindowsErrorWords(unsigned long error) {
+  const WindowsCode* e = LookupWindows(error);
+  return e ? e->words : "Windows error " + std::to_string(error);
 }
 
 void SetErrorDialog(ErrorDialog show) { Dialog = show; }

@@ -31,6 +31,11 @@ int DosWriteErrorCode(int errnoValue);
 // The reason in words ("the disk is full").
 std::string ErrorWords(int errnoValue);
 
+// Windows' own error codes (GetLastError) in the same three forms.
+int DosErrorCodeOfWindows(unsigned long error);
+int DosWriteErrorCodeOfWindows(unsigned long error);
+std::string WindowsErrorWords(unsigned long error);
+
 // RuntimeError(DosErrorCode(errno), place, "cannot <action> <path>: <reason>").
 [[noreturn]] void RuntimeErrorFromErrno(const char* place, const char* action, const std::string& path);
 // The same with the write mapping.

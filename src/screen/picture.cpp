@@ -1,19 +1,17 @@
 #include "screen/picture.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "screen/platform.h"
+#include "base/files.h"
 #include "base/runtime_error.h"
+#include "screen/platform.h"
 
 namespace {
 constexpr const char* Place = "LoadPicture";
-// The file being read, for the reports.
-std::string FileName;
+// The file being read and the position of the next read.
+InputFile File;
+uint64_t Position;
 constexpr int64_t DestinationSize = FrameSize;  // 64000
 constexpr int ChunkSize = 1024;
 constexpr int MaxCode = 4095;
@@ -30,7 +28,6 @@ struct CodeEntry {
 
 // Decoder state of one call.
 struct Decoder {
-  int fd;
   // Bit reader over the sub-blocks.
   uint8_t chunk[ChunkSize];
   int chunkFill;
@@ -54,32 +51,27 @@ struct Decoder {
   uint8_t stack[StackSize];
 };
 
-// Header reads are exact: a file that ends inside them is a disk read error.
-void ReadHeader(int fd, uint8_t* buffer, int size) {
-  int got = 0;
-  while (got < size) {
-    ssize_t n = read(fd, buffer + got, static_cast<size_t>(size - got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RuntimeErrorFromErrno(Place, "read the title picture from", FileName);
-    if (n == 0)
-      RuntimeError(ErrDiskRead, Place, "cannot read the title picture from " + FileName + ": the file ends too soon");
-    got += static_cast<int>(n);
-  }
+// Reads on from the position: up to size bytes, fewer only where the file ends.
+int ReadOn(uint8_t* buffer, int size) {
+  const size_t got = ReadInput(File, buffer, static_cast<size_t>(size), Position);
+  Position += got;
+  return static_cast<int>(got);
 }
 
-void ClosePicture(int fd) {
-  if (close(fd) != 0 && errno != EINTR) RuntimeErrorFromErrno(Place, "read the title picture from", FileName);
+// Header reads are exact: a file that ends inside them is a disk read error.
+void ReadHeader(uint8_t* buffer, int size) {
+  ReadInputExactly(File, buffer, static_cast<size_t>(size), Position);
+  Position += static_cast<uint64_t>(size);
 }
+
+void ClosePicture() { CloseInput(File); }
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool RefillChunk(Decoder& d) {
-  ssize_t n;
-  do {
-    n = read(d.fd, d.chunk, ChunkSize);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return false;  // the data ends here, whether by end of file or failure
-  d.chunkFill = static_cast<int>(n);
+  const int n = ReadOn(d.chunk, ChunkSize);
+  if (n <= 0) return false;  // the data ends here
+  d.chunkFill = n;
   d.chunkPos = 0;
   return true;
 }
@@ -266,54 +258,44 @@ void DecodePixels(Decoder& d, int minimumCodeSize, int pixelMask) {
 
 void LoadPicture(const char* fileName, const char* magic, uint8_t* destination,
                  uint16_t rowLength, bool setPalette, uint32_t fileOffset) {
-  FileName = fileName;
-  int fd = open(fileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (lseek(fd, static_cast<off_t>(fileOffset), SEEK_SET) < 0)
-    RuntimeErrorFromErrno(Place, "read the title picture from", FileName);
+  if (!TryOpenInput(File, fileName, Place)) return;
+  Position = fileOffset;
 
   uint8_t header[13];
-  ReadHeader(fd, header, 6);
+  ReadHeader(header, 6);
   char expected[6] = {};
   for (int i = 0; i < 6 && magic[i] != '\0'; ++i) expected[i] = magic[i];
-  if (std::memcmp(header, expected, 6) != 0) return ClosePicture(fd);
+  if (std::memcmp(header, expected, 6) != 0) return ClosePicture();
 
-  ReadHeader(fd, header + 6, 7);
+  ReadHeader(header + 6, 7);
   const int paletteEntries = 2 << (header[10] & 7);
-  if (header[12] != 0) return ClosePicture(fd);
+  if (header[12] != 0) return ClosePicture();
 
   // One read for the whole palette; the entries still reach the card one by one, and
   // those read in full before a short read are sent before the error.
   uint8_t palette[768];
   const int paletteBytes = 3 * paletteEntries;
-  int got = 0;
-  while (got < paletteBytes) {
-    ssize_t n = read(fd, palette + got, static_cast<size_t>(paletteBytes - got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<int>(n);
-  }
+  const int got = ReadOn(palette, paletteBytes);
   if (setPalette)
     for (int i = 0; i < got / 3; ++i)
       SetPaletteEntry(static_cast<uint8_t>(i), palette[3 * i] >> 2, palette[3 * i + 1] >> 2,
                       palette[3 * i + 2] >> 2);
-  if (got < paletteBytes) ReadHeader(fd, palette + got, paletteBytes - got);  // reports it
+  if (got < paletteBytes) ReadHeader(palette + got, paletteBytes - got);  // reports it
 
   uint8_t separator;
-  ReadHeader(fd, &separator, 1);
-  if (separator != 0x2C) return ClosePicture(fd);
+  ReadHeader(&separator, 1);
+  if (separator != 0x2C) return ClosePicture();
 
   uint8_t descriptor[9];
-  ReadHeader(fd, descriptor, 9);
-  if (descriptor[8] & 0xC0) return ClosePicture(fd);
+  ReadHeader(descriptor, 9);
+  if (descriptor[8] & 0xC0) return ClosePicture();
 
   uint8_t codeStart[2];
-  ReadHeader(fd, codeStart, 2);
+  ReadHeader(codeStart, 2);
   const int minimumCodeSize = codeStart[0];
-  if (minimumCodeSize > MaxMinimumCodeSize) return ClosePicture(fd);
+  if (minimumCodeSize > MaxMinimumCodeSize) return ClosePicture();
 
   Decoder d;
-  d.fd = fd;
   d.chunkFill = 0;
   d.chunkPos = 0;
   d.blockLeft = codeStart[1];
@@ -332,5 +314,5 @@ void LoadPicture(const char* fileName, const char* magic, uint8_t* destination,
   std::memset(d.copyLength, 0, sizeof d.copyLength);
 
   DecodePixels(d, minimumCodeSize, paletteEntries - 1);
-  ClosePicture(fd);
+  ClosePicture();
 }

@@ -6,22 +6,35 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // Forward slashes: the tests join names with '/', which Windows takes as well.
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const std::filesystem::path name = base / ("varnok-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(name)) path_ = name.generic_string();
+  }
+  if (path_.empty()) throw std::runtime_error("cannot create a temporary directory");
+#else
   const char* base = std::getenv("TMPDIR");
   std::string templ = std::string(base && *base ? base : "/tmp") + "/varnok-test-XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
   path_ = buf.data();
+#endif
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
   // Undo read-only marks so that everything can be removed.
-  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+  // Stepped with an error code: a destructor must not throw.
+  for (std::filesystem::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec))
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);
@@ -56,4 +69,10 @@ ScopedCwd::~ScopedCwd() {
   std::filesystem::current_path(old_, ec);
 }
 
-std::string AssembledProgramPath() { return std::string(VARNOK_BINARY_DIR) + "/varnok"; }
+std::string AssembledProgramPath() {
+#ifdef _WIN32
+  return std::string(VARNOK_BINARY_DIR) + "/varnok.exe";
+#else
+  return std::string(VARNOK_BINARY_DIR) + "/varnok";
+#endif
+}
