@@ -2,6 +2,7 @@
 # Runs a cross-built Windows program under wine64 in the project's private Wine prefix
 # (build/wine unless WINEPREFIX is set). No display is needed unless the program opens
 # a window. The program's exit code is passed through.
+#   wine-run.sh PROGRAM.exe [ARGS...]  |  wine-run.sh --stop
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$here/build/wine}"
@@ -10,8 +11,22 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml,winemenubuilder.exe=}"
 loader=/usr/lib/wine/wine64
 [ -x "$loader" ] || loader="$(command -v wine64 || command -v wine)"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# --stop ends every Wine process of the prefix (a window test's desktop belongs to its
+# X server, which is gone after the test).
+if [ "${1:-}" = "--stop" ]; then
+  server=/usr/lib/wine/wineserver
+  [ -x "$server" ] || server="$(command -v wineserver)"
+  exec "$server" -k
+fi
+# The prefix is made once; programs started side by side wait for it.
+if [ ! -f "$WINEPREFIX/.varnok-ready" ]; then
   mkdir -p "$WINEPREFIX"
-  "$loader" wineboot --init >/dev/null 2>&1 || true
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.varnok-ready" ]; then
+      "$loader" wineboot --init >/dev/null 2>&1
+      touch "$WINEPREFIX/.varnok-ready"
+    fi
+  ) 9>"$WINEPREFIX/.lock"
 fi
 exec "$loader" "$@"

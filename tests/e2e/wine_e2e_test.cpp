@@ -1,0 +1,246 @@
+// The Windows program varnok.exe under Wine in a real window on a private X server,
+// driven through the real pointer and keyboard like the Linux program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "e2e/x_session.h"
+#include "support/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Wine starts slowly the first time in a prefix.
+constexpr int StartTimeoutMs = 60000;
+constexpr int WaitMs = 20000;
+constexpr uintmax_t BlockSize = 2932;
+
+// Pointer positions (the sprite's top-left corner) inside the boxes of the screens.
+struct Spot {
+  int x, y;
+};
+constexpr Spot VehiclesEntry{40, 45};
+constexpr Spot LightTankRow{80, 42};  // vehicle list row 2
+constexpr Spot PriceRow{160, 71};     // "Price:" on the vehicle page
+constexpr Spot SaveButton{255, 175};
+constexpr Spot QuitArea{290, 175};
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    SleepMs(50);
+  }
+  return pred();
+}
+
+bool PanelFrameAt(const std::vector<Rgb>& frame, int x, int y) { return frame[y * 320 + x] == PaletteColour(95); }
+
+bool PictureShown(const std::vector<Rgb>& frame) {
+  int lit = 0;
+  for (Rgb c : frame) lit += c.r + c.g + c.b > 0;
+  return lit > 10000;
+}
+
+std::vector<std::string> Section(const std::string& text, const std::string& header) {
+  std::vector<std::string> lines;
+  size_t at = text.find(header + "\r\n");
+  if (at == std::string::npos) return lines;
+  at += header.size() + 2;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos || end == at) break;
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> SetAsideCopies(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".varnok-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+// The Windows attributes as Wine keeps them: read-only as the missing write bits, the
+// others in the file's DOS attribute record (an extended attribute).
+struct WindowsMarks {
+  bool readOnly = false, hidden = false, system = false;
+  std::string record;
+};
+WindowsMarks MarksOf(const std::string& path) {
+  WindowsMarks m;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) m.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  char value[64] = {};
+  const ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+  if (n > 0) {
+    m.record.assign(value, static_cast<size_t>(n));
+    const unsigned long bits = std::strtoul(m.record.c_str(), nullptr, 16);
+    m.hidden = (bits & 2) != 0;
+    m.system = (bits & 4) != 0;
+  }
+  return m;
+}
+
+// A copy of varnok.exe in its own working directory.
+class ExeCopy {
+ public:
+  ExeCopy() {
+    program_ = dir_.file("varnok.exe");
+    fs::copy_file(VARNOK_WINDOWS_PROGRAM, program_);
+    originalSize_ = fs::file_size(program_);
+  }
+  const std::string& program() const { return program_; }
+  const std::string& dir() const { return dir_.path(); }
+  std::string rules() const { return dir_.file("RULES.INI"); }
+  std::string stdoutPath() const { return dir_.file("stdout.txt"); }
+  uintmax_t originalSize() const { return originalSize_; }
+
+  pid_t Start(const std::string& display) {
+    return SpawnProcess({VARNOK_WINE_RUN, program_}, dir_.path(),
+                        {"DISPLAY=" + display, "VARNOK_NO_DIALOG=1", "WINEPREFIX=" VARNOK_WINE_PREFIX},
+                        stdoutPath(), dir_.file("stderr.txt"));
+  }
+
+ private:
+  TempDir dir_;
+  std::string program_;
+  uintmax_t originalSize_ = 0;
+};
+
+// Ends the prefix's Wine processes: the next session's desktop must be on its own server.
+void StopWine() {
+  const pid_t pid = SpawnProcess({VARNOK_WINE_RUN, "--stop"}, ".", {"WINEPREFIX=" VARNOK_WINE_PREFIX});
+  WaitForExit(pid, WaitMs);
+  SleepMs(200);
+}
+
+class WineSession {
+ public:
+  explicit WineSession(ExeCopy& copy) {
+    if (!server_.Start()) throw std::runtime_error(server_.error());
+    pid_ = copy.Start(server_.display());
+    window_ = std::make_unique<ProgramWindow>(server_.display());
+    started_ = window_->WaitForWindow(StartTimeoutMs);
+  }
+  ~WineSession() {
+    if (pid_ > 0) KillProcess(pid_);
+    StopWine();
+  }
+  bool started() const { return started_; }
+  ProgramWindow& window() { return *window_; }
+
+  bool PastTitle() {
+    window_->WaitForFrame(PictureShown, WaitMs);
+    window_->PointAt(152, 92);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      window_->Click();
+      if (window_->WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); }, WaitMs / 5))
+        return true;
+    }
+    return false;
+  }
+  void ClickAt(Spot s) {
+    window_->PointAt(s.x, s.y);
+    window_->Click();
+  }
+  std::optional<int> Wait(int ms) {
+    std::optional<int> code = WaitForExit(pid_, ms);
+    pid_ = -1;
+    return code;
+  }
+
+ private:
+  XvfbServer server_;
+  pid_t pid_ = -1;
+  std::unique_ptr<ProgramWindow> window_;
+  bool started_ = false;
+};
+
+ino_t FileId(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Saves and waits until both files are complete. A RULES.INI already there (read-only,
+// hidden and system from the last Save) is left to be replaced: a new file takes its place.
+bool SaveAndWait(WineSession& s, ExeCopy& copy) {
+  const ino_t old = FileId(copy.rules());
+  s.ClickAt(SaveButton);
+  return WaitFor([&] {
+    const ino_t now = FileId(copy.rules());
+    return now != 0 && now != old && fs::file_size(copy.program()) == copy.originalSize() + BlockSize;
+  }, WaitMs);
+}
+
+}  // namespace
+
+TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
+  ExeCopy copy;
+  {
+    WineSession s(copy);
+    ASSERT_TRUE(s.started()) << "no window appeared";
+    ASSERT_TRUE(s.PastTitle()) << "a click did not end the title screen";
+    s.ClickAt(VehiclesEntry);
+    s.ClickAt(LightTankRow);
+    s.ClickAt(PriceRow);
+    ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); }, WaitMs))
+        << "the price prompt did not open";
+    for (const char* key : {"9", "0", "0", "Return"}) s.window().TapKey(key);
+    ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs))
+        << "the prompt did not close";
+    ASSERT_TRUE(SaveAndWait(s, copy));
+    s.ClickAt(QuitArea);
+    EXPECT_EQ(s.Wait(WaitMs), 0);
+  }
+  const std::string rules = ReadFileText(copy.rules());
+  const std::vector<std::string> tank = Section(rules, "[1TNK]");
+  EXPECT_NE(std::find(tank.begin(), tank.end(), "Cost=900"), tank.end());
+  const WindowsMarks marks = MarksOf(copy.rules());
+  EXPECT_TRUE(marks.readOnly && marks.hidden && marks.system) << "DOS attribute record: " << marks.record;
+  EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + BlockSize);
+  const std::vector<std::string> firstAside = SetAsideCopies(copy.dir());
+
+  // The next start has the edited tables: its Save writes the same file.
+  {
+    WineSession s(copy);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.PastTitle());
+    for (const std::string& name : firstAside)
+      EXPECT_FALSE(fs::exists(copy.dir() + "/" + name)) << name << " was not removed at the start";
+    ASSERT_TRUE(SaveAndWait(s, copy));
+    s.ClickAt(QuitArea);
+    EXPECT_EQ(s.Wait(WaitMs), 0);
+  }
+  EXPECT_EQ(ReadFileText(copy.rules()), rules);
+  EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + BlockSize);
+}
+
+TEST(WineWindow, AReadOnlyExeStopsTheStartWithCodeFive) {
+  ExeCopy copy;
+  fs::permissions(copy.program(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::others_read);
+  XvfbServer server;
+  ASSERT_TRUE(server.Start()) << server.error();
+  const pid_t pid = copy.Start(server.display());
+  EXPECT_EQ(WaitForExit(pid, StartTimeoutMs), 5);
+  const std::string out = ReadFileText(copy.stdoutPath());
+  EXPECT_EQ(out.rfind("Runtime error 005 at LoadSettings.\r\n", 0), 0u) << out;
+  EXPECT_FALSE(fs::exists(copy.rules()));
+  StopWine();
+}
