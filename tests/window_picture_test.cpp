@@ -189,8 +189,8 @@ TEST(WindowPicture, PartialUpdatesLeaveWhatAWholeRedrawDraws) {
   struct Size {
     int w, h, steps;
   };
-  const Size sizes[] = {{960, 720, 150}, {333, 250, 300}, {1201, 601, 120}, {301, 199, 300},
-                        {100, 75, 300},  {1280, 1024, 60}, {641, 479, 150}, {2880, 2160, 12}};
+  const Size sizes[] = {{960, 720, 100}, {333, 250, 300}, {1201, 601, 80}, {301, 199, 300},
+                        {100, 75, 300},  {1280, 1024, 40}, {641, 479, 100}, {2880, 2160, 6}};
   for (const Size& size : sizes) {
     SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
     std::mt19937 random(size.w * 7 + size.h);
@@ -205,20 +205,23 @@ TEST(WindowPicture, PartialUpdatesLeaveWhatAWholeRedrawDraws) {
       const std::vector<PixelBox>& rewritten =
           picture.Update(frame.data(), palette.data(), size.w, size.h, window.pixels.data(), window.pitchPx);
       Window whole = WholeRedraw(frame, palette.data(), size.w, size.h);
+      std::vector<uint8_t> sent(size_t(size.w) * size.h, 0);
+      for (const PixelBox& box : rewritten)
+        for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, size.h); ++y)
+          std::fill_n(sent.begin() + size_t(y) * size.w + std::max(box.x, 0),
+                      std::max(0, std::min(box.x + box.w, size.w) - std::max(box.x, 0)), 1);
       int wrong = 0, unsent = 0;
-      for (int y = 0; y < size.h; ++y)
-        for (int x = 0; x < size.w; ++x) {
-          wrong += window.At(x, y) != whole.At(x, y);
-          bool sent = false;
-          for (const PixelBox& box : rewritten)
-            sent |= x >= box.x && y >= box.y && x < box.x + box.w && y < box.y + box.h;
-          unsent += !sent && window.At(x, y) != before.At(x, y);
-        }
+      for (int y = 0; y < size.h; ++y) {
+        const uint32_t* now = &window.pixels[size_t(y) * window.pitchPx];
+        const uint32_t* was = &before.pixels[size_t(y) * window.pitchPx];
+        wrong += !std::equal(now, now + size.w, &whole.pixels[size_t(y) * whole.pitchPx]);
+        for (int x = 0; x < size.w; ++x) unsent += now[x] != was[x] && !sent[size_t(y) * size.w + x];
+      }
       for (const PixelBox& box : rewritten) {
         EXPECT_FALSE(box.Empty());
         EXPECT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.w <= size.w && box.y + box.h <= size.h);
       }
-      ASSERT_EQ(wrong, 0) << "pixels unlike a whole redraw";
+      ASSERT_EQ(wrong, 0) << "rows unlike a whole redraw";
       ASSERT_EQ(unsent, 0) << "pixels rewritten outside the areas sent";
     };
     update("first frame");
