@@ -26,7 +26,7 @@ class QuietPlatform final : public PlatformBackend {
     palette[index][1] = green;
     palette[index][2] = blue;
   }
-  void ScreenChanged() override {}
+  void ShowFrame(const uint8_t*) override {}
   bool ButtonDown() override { return false; }
   void ReadMouse(uint16_t&, uint16_t&) override {}
   void SetMousePosition(int, int) override {}

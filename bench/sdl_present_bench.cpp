@@ -1,9 +1,11 @@
-// What one presented frame costs through the SDL backend (palette conversion, upload,
-// pre-scale and 4:3 scale) in a window on a private virtual X server, and what a still
-// screen costs. Frames are paced at 70.086 Hz, so wall time per frame is the retrace
-// period; the CPU columns (the whole process, renderer threads included) and the X
-// server's share are the cost.
+// What one presented frame costs through the SDL backend (change tracking, palette
+// conversion and scaling into the window surface, sending the changed areas) in a
+// window on a private virtual X server, and what scaling alone costs without a window.
+// Frames are paced at 70.086 Hz, so wall time per frame is the retrace period; the CPU
+// columns (the whole process) and the X server's share are the cost.
 #include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +17,9 @@
 #include "screen/frames.h"
 #include "screen/platform.h"
 #include "screen/sdl_platform.h"
+#include "screen/window_picture.h"
 #include "support/xvfb.h"
 
-// The GL driver keeps allocations past its unloading when built with sanitizers.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
@@ -36,48 +38,50 @@ double ServerCpuSeconds() {
   return ticks / sysconf(_SC_CLK_TCK);
 }
 
-// Opens the window on the given renderer ("" for SDL's choice) with a busy picture.
-bool OpenWindow(const char* renderer) {
+SDL_Window* ProgramWindow() {
+  for (Uint32 id = 1; id < 1000; ++id)
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  return nullptr;
+}
+
+// The window at width x height at the screen's corner, showing a busy picture.
+bool OpenWindow(int width, int height) {
   if (!Server) {
     Server = new XvfbServer;
-    if (!Server->Start()) {
+    if (!Server->Start("3000x2300x24")) {
       std::fprintf(stderr, "%s\n", Server->error().c_str());
       return false;
     }
     setenv("DISPLAY", Server->display().c_str(), 1);
   }
-  if (Platform) ::SetVideoMode(3);
-  Platform.reset();
-  if (*renderer)
-    setenv("SDL_RENDER_DRIVER", renderer, 1);
-  else
-    unsetenv("SDL_RENDER_DRIVER");
-  Platform = std::make_unique<SdlPlatform>();
-  SetPlatformBackend(Platform.get());
-  if (::MouseReset() == 0) return false;
-  ::SetVideoMode(0x13);
+  if (!Platform) {
+    Platform = std::make_unique<SdlPlatform>();
+    SetPlatformBackend(Platform.get());
+    if (::MouseReset() == 0) return false;
+    ::SetVideoMode(0x13);
+  }
+  SDL_Window* window = ProgramWindow();
+  if (!window) return false;
+  SDL_SetWindowPosition(window, 0, 0);
+  SDL_SetWindowSize(window, width, height);
   for (int i = 0; i < 256; ++i) ::SetPaletteEntry(i, i & 63, (i * 7) & 63, (i * 13) & 63);
   for (int i = 0; i < FrameSize; ++i) Back[i] = static_cast<uint8_t>(i * 31 + i / 320);
   BackBuffer = Back.data();
-  ::PresentFrame();
-  return true;
+  for (int i = 0; i < 20; ++i) ::PresentFrame();  // the resize has arrived and was drawn
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  return w == width && h == height;
 }
-
-const char* const Renderers[] = {"", "software"};
 
 void Report(benchmark::State& state, double serverCpu) {
   state.counters["server_cpu_ms_per_frame"] =
       benchmark::Counter(serverCpu * 1000 / static_cast<double>(state.iterations()));
-  state.SetLabel(*Renderers[state.range(0)] ? Renderers[state.range(0)] : "default renderer");
 }
 
-// The frame loop's case: the pointer's colour cycle changes the palette every frame,
-// and the picture changes under the pointer.
+// The frame loop's usual case: the pointer's colour cycle changes an entry and the
+// picture changes under the pointer.
 void BM_PresentChangedFrame(benchmark::State& state) {
-  if (!OpenWindow(Renderers[state.range(0)])) {
-    state.SkipWithError("no window");
-    return;
-  }
+  if (!OpenWindow(960, 720)) return state.SkipWithError("no window");
   double serverStart = ServerCpuSeconds();
   uint8_t phase = 0;
   for (auto _ : state) {
@@ -89,13 +93,22 @@ void BM_PresentChangedFrame(benchmark::State& state) {
   Report(state, ServerCpuSeconds() - serverStart);
 }
 
+// Every pixel of the frame changed: the whole window is scaled and sent.
+void BM_PresentWholeFrame(benchmark::State& state) {
+  if (!OpenWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
+    return state.SkipWithError("no window");
+  double serverStart = ServerCpuSeconds();
+  for (auto _ : state) {
+    for (uint8_t& pixel : Back) pixel ^= 1;
+    ::PresentFrame();
+  }
+  Report(state, ServerCpuSeconds() - serverStart);
+}
+
 // Nothing changed since the last frame, though the colour cycle rewrote its entries
 // (one in passing) as it does every frame: only the comparisons and the event pump.
 void BM_PresentStillFrame(benchmark::State& state) {
-  if (!OpenWindow(Renderers[state.range(0)])) {
-    state.SkipWithError("no window");
-    return;
-  }
+  if (!OpenWindow(960, 720)) return state.SkipWithError("no window");
   double serverStart = ServerCpuSeconds();
   for (auto _ : state) {
     ::SetPaletteEntry(40, 0, 20, 0);
@@ -105,19 +118,30 @@ void BM_PresentStillFrame(benchmark::State& state) {
   Report(state, ServerCpuSeconds() - serverStart);
 }
 
-BENCHMARK(BM_PresentChangedFrame)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(280)
+// Scaling the whole window into a plain buffer, no window system involved.
+void BM_ScaleWholeWindow(benchmark::State& state) {
+  int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  std::vector<uint32_t> palette(256), pixels(static_cast<size_t>(w) * h);
+  for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | (i * 0x010307u & 0xFFFFFF);
+  std::vector<uint8_t> frame(FrameSize);
+  for (int i = 0; i < FrameSize; ++i) frame[i] = static_cast<uint8_t>(i * 31 + i / 320);
+  WindowScaler scaler;
+  scaler.Resize(w, h);
+  for (auto _ : state) {
+    scaler.Draw(frame.data(), palette.data(), {0, 0, w, h}, pixels.data(), w);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+BENCHMARK(BM_PresentChangedFrame)->Iterations(280)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentWholeFrame)
+    ->Args({960, 720})
+    ->Args({2880, 2160})
+    ->Iterations(140)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PresentStillFrame)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(280)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentStillFrame)->Iterations(280)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleWholeWindow)->Args({960, 720})->Args({2880, 2160})->Unit(benchmark::kMillisecond);
 
 }  // namespace

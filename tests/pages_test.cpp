@@ -30,7 +30,7 @@ class Probe final : public PlatformBackend {
   void SetPaletteEntry(uint8_t i, uint8_t r, uint8_t g, uint8_t b) override {
     inner.SetPaletteEntry(i, r, g, b);
   }
-  void ScreenChanged() override { inner.ScreenChanged(); }
+  void ShowFrame(const uint8_t* frame) override { inner.ShowFrame(frame); }
   bool ButtonDown() override { return button; }
   void ReadMouse(uint16_t& x, uint16_t& y) override { inner.ReadMouse(x, y); }
   void SetMousePosition(int x, int y) override { inner.SetMousePosition(x, y); }

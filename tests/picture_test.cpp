@@ -39,7 +39,7 @@ class PaletteRecorder final : public PlatformBackend {
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override {
     writes.push_back({index, red, green, blue});
   }
-  void ScreenChanged() override {}
+  void ShowFrame(const uint8_t*) override {}
   bool ButtonDown() override { return false; }
   void ReadMouse(uint16_t&, uint16_t&) override {}
   void SetMousePosition(int, int) override {}

@@ -175,7 +175,7 @@ TEST_F(Scripted, ScreensAreKeptWithThePaletteOfTheirMoment) {
   platform.keepScreens = true;
   int seen = 0;
   platform.onScreen = [&](const uint8_t* pixels, const ScriptedPlatform::Palette& palette) {
-    EXPECT_EQ(pixels, ScreenMemory);
+    EXPECT_EQ(pixels[123], seen == 0 ? 9 : 200);  // the frame as handed over
     EXPECT_EQ(palette[3 * 5 + 1], seen == 0 ? 20 : 30);
     ++seen;
   };

@@ -615,6 +615,27 @@ TEST_F(SdlWindowTest, RetracesAndTheTitleLoopFollowTheClockAndSleep) {
   }
 }
 
+// The frame is scaled on the CPU into the window's own surface: no GL driver is ever loaded.
+TEST_F(SdlWindowTest, NoGraphicsLibraryIsMappedAfterFramesWereShown) {
+  ShowPattern();
+  Resize(1200, 600);
+  ::SetPaletteEntry(Field, 1, 16, 47);
+  ::DelayMs(50);
+  ASSERT_TRUE(WaitFor([&] { return x_->Grab(window_).At(600, 180) == 0x0441BE; }));
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  ASSERT_NE(maps, nullptr);
+  std::vector<std::string> mapped;
+  char line[4096];
+  while (std::fgets(line, sizeof line, maps)) {
+    std::string text(line);
+    for (const char* library : {"libGL", "libEGL", "libOpenGL", "libGLES", "_dri.so", "libgallium", "libLLVM",
+                                "libvulkan", "libglapi"})
+      if (text.find(library) != std::string::npos) mapped.push_back(text);
+  }
+  std::fclose(maps);
+  EXPECT_TRUE(mapped.empty()) << Join(mapped);
+}
+
 TEST_F(SdlWindowTest, DelayKeepsTheWindowAliveAndLastsItsTime) {
   ShowPattern();
   std::atomic<bool> delaying{true}, redrawn{false};

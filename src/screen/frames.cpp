@@ -31,6 +31,11 @@ void AllocateFrames() {
   BackBuffer = AllocateFrame("BackBuffer");
 }
 
+void PresentFrame() {
+  WaitRetrace();
+  CopyToScreen(BackBuffer);
+}
+
 void DrawPanel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* target) {
   HorizontalLine(target, y1, x1, x2 + 4);
   HorizontalLine(target, y2, x1, x2 + 4);

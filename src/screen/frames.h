@@ -12,6 +12,9 @@ extern uint8_t* BackBuffer;     // the frame being composed
 // program with runtime error 203.
 void AllocateFrames();
 
+// Waits for the next retrace, then copies BackBuffer to the screen.
+void PresentFrame();
+
 // One pixel at column x, row y of frame, addressed row by row as the video memory is;
 // a pixel that would land outside the 64000 bytes is dropped.
 inline void PutPixel(uint8_t* frame, int x, int y, uint8_t colour) {

@@ -1,13 +1,8 @@
 #include "screen/platform.h"
 
-#include <cstring>
-
-#include "screen/frames.h"
-
 bool MousePresent = false;
 uint16_t MouseX = 0;
 uint16_t MouseY = 0;
-uint8_t ScreenMemory[FrameSize];
 
 namespace {
 PlatformBackend* Backend = nullptr;
@@ -22,15 +17,7 @@ void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   Backend->SetPaletteEntry(index, red, green, blue);
 }
 
-void PresentFrame() {
-  WaitRetrace();
-  CopyToScreen(BackBuffer);
-}
-
-void CopyToScreen(const uint8_t* frame) {
-  std::memcpy(ScreenMemory, frame, FrameSize);
-  Backend->ScreenChanged();
-}
+void CopyToScreen(const uint8_t* frame) { Backend->ShowFrame(frame); }
 
 uint16_t MouseReset() {
   uint16_t status = Backend->MouseReset();

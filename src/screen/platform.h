@@ -11,14 +11,12 @@ constexpr int FrameSize = ScreenWidth * ScreenHeight;  // 64000
 extern bool MousePresent;
 extern uint16_t MouseX;
 extern uint16_t MouseY;
-extern uint8_t ScreenMemory[FrameSize];
 
 // Video
 void SetVideoMode(int mode);  // 0x13: the 320x200x256 window; 3: back to text (window closed)
 void WaitRetrace();           // returns at the start of the next retrace tick
 void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);  // 6-bit components
-void PresentFrame();          // WaitRetrace, then BackBuffer -> ScreenMemory
-void CopyToScreen(const uint8_t* frame);  // whole-frame copy without waiting (title screen)
+void CopyToScreen(const uint8_t* frame);  // whole-frame copy to the screen without waiting (title screen)
 
 // Mouse
 uint16_t MouseReset();        // non-zero when a pointer device (a window system) is there
@@ -44,8 +42,8 @@ class PlatformBackend {
   virtual void SetVideoMode(int mode) = 0;
   virtual void WaitRetrace() = 0;
   virtual void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) = 0;
-  // ScreenMemory was rewritten by a whole-frame copy.
-  virtual void ScreenChanged() = 0;
+  // Copies this frame (64000 palette indices) to the screen.
+  virtual void ShowFrame(const uint8_t* frame) = 0;
   virtual bool ButtonDown() = 0;
   virtual void ReadMouse(uint16_t& x, uint16_t& y) = 0;
   virtual void SetMousePosition(int x, int y) = 0;

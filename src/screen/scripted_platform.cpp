@@ -78,13 +78,14 @@ void ScriptedPlatform::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green
   palette_[index * 3 + 2] = blue;
 }
 
-void ScriptedPlatform::ScreenChanged() {
+void ScriptedPlatform::ShowFrame(const uint8_t* frame) {
   Enter();
   // Input changes only at a retrace: a loop that keeps copying without one can never end.
   if (++copiesThisFrame_ > MaxCopiesPerFrame) throw ScriptExhausted{};
   ++screenUpdates;
-  if (onScreen) onScreen(ScreenMemory, palette_);
-  if (keepScreens) screens_.push_back({std::vector<uint8_t>(ScreenMemory, ScreenMemory + FrameSize), palette_});
+  std::copy(frame, frame + FrameSize, screen_.begin());
+  if (onScreen) onScreen(screen_.data(), palette_);
+  if (keepScreens) screens_.push_back({std::vector<uint8_t>(screen_.begin(), screen_.end()), palette_});
 }
 
 bool ScriptedPlatform::ButtonDown() {

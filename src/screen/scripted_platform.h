@@ -58,7 +58,7 @@ class ScriptedPlatform final : public PlatformBackend {
   };
   std::vector<PaletteWrite> paletteWrites;
   int videoMode = 3;
-  int screenUpdates = 0;    // ScreenChanged calls
+  int screenUpdates = 0;    // ShowFrame calls
   int retraces = 0;         // frames begun after the title (WaitRetrace calls)
   uint64_t nowMicros = 0;   // virtual time
   std::array<int, 4> mouseWindow{0, 0, 639, 199};
@@ -71,7 +71,7 @@ class ScriptedPlatform final : public PlatformBackend {
   void SetVideoMode(int mode) override;
   void WaitRetrace() override;
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
-  void ScreenChanged() override;
+  void ShowFrame(const uint8_t* frame) override;
   bool ButtonDown() override;
   void ReadMouse(uint16_t& x, uint16_t& y) override;
   void SetMousePosition(int x, int y) override;
@@ -91,6 +91,7 @@ class ScriptedPlatform final : public PlatformBackend {
   std::deque<ScriptInput> script_;
   std::vector<Screen> screens_;
   Palette palette_{};
+  std::array<uint8_t, FrameSize> screen_{};
   uint8_t buttons_ = 0;
   uint8_t scanCode_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,9 @@
 #include <limits>
 #include <thread>
 
+#include "screen/sdl_presenter.h"
 #include "screen/sdl_scancodes.h"
+#include "screen/window_picture.h"
 
 namespace {
 
@@ -27,20 +30,7 @@ constexpr int64_t RetraceMilliHz = 70086;  // the mode's refresh rate, 70.086 Hz
 constexpr int TypeAheadSize = 15;          // the BIOS buffer holds 15 keystrokes
 constexpr int PointerCentre = 8;           // the sprite's centre lies 8 pixels right and down
 constexpr uint8_t BreakBit = 0x80;
-
-struct Rect {
-  int x, y, w, h;
-};
-
-// The largest centred 4:3 rectangle of a w x h area: where the frame is shown.
-Rect PictureRect(int w, int h) {
-  if (int64_t{w} * 3 >= int64_t{h} * 4) {
-    int width = h * 4 / 3;
-    return {(w - width) / 2, 0, width, h};
-  }
-  int height = w * 3 / 4;
-  return {0, (h - height) / 2, w, height};
-}
+constexpr int64_t PumpIntervalNs = 1'000'000;  // host input is read at most this often
 
 int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
 int CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
@@ -64,16 +54,14 @@ uint32_t WidenColour(uint8_t red, uint8_t green, uint8_t blue) {
 struct SdlPlatform::State {
   bool videoReady = false;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* frame = nullptr;   // 320x200, drawn with nearest-neighbour
-  SDL_Texture* scaled = nullptr;  // frame pre-scaled by whole factors, drawn linearly into the 4:3 rectangle
-  int scaleX = 0, scaleY = 0;
+  SdlPresenter presenter;
 
   uint32_t palette[256] = {};
-  uint8_t shown[FrameSize] = {};    // ScreenMemory as last rendered
-  uint32_t shownPalette[256] = {};  // and its palette: rewriting an entry with its old colour is no change
-  bool shownValid = false;
-  bool windowChanged = false;
+  uint8_t screen[FrameSize] = {};  // the video memory: the frame last copied to the screen
+  bool windowChanged = false;      // the window lost its picture: redraw it whole
+
+  int64_t lastPumpNs = std::numeric_limits<int64_t>::min() / 2;  // since the epoch
+  std::atomic<bool> eventsQueued{false};  // set by SDL for every event it queues
 
   Clock::time_point epoch = Clock::now();
   int64_t lastRetraceTick = std::numeric_limits<int64_t>::min();
@@ -102,6 +90,8 @@ struct SdlPlatform::State {
     if (videoReady) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The window surface straight to the window system, not through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "No window system: %s\n", SDL_GetError());
       return false;
@@ -115,6 +105,12 @@ struct SdlPlatform::State {
       SDL_Quit();
       return false;
     }
+    SDL_AddEventWatch(
+        [](void* state, SDL_Event*) {
+          static_cast<State*>(state)->eventsQueued = true;
+          return 0;
+        },
+        this);
     videoReady = true;
     return true;
   }
@@ -127,17 +123,6 @@ struct SdlPlatform::State {
       std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
       return;
     }
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer) {
-      frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                                ScreenHeight);
-    }
-    if (!frame) {
-      std::fprintf(stderr, "Cannot draw into the window: %s\n", SDL_GetError());
-    } else {
-      SDL_SetTextureScaleMode(frame, SDL_ScaleModeNearest);
-    }
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StopTextInput();
     int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
@@ -145,86 +130,19 @@ struct SdlPlatform::State {
     SDL_GetWindowPosition(window, &windowX, &windowY);
     pointerX = globalX - windowX;
     pointerY = globalY - windowY;
-    shownValid = false;
+    presenter = SdlPresenter();
   }
 
   void CloseWindow() {
-    if (scaled) SDL_DestroyTexture(scaled);
-    if (frame) SDL_DestroyTexture(frame);
-    if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    scaled = nullptr;
-    frame = nullptr;
-    renderer = nullptr;
     window = nullptr;
-    scaleX = scaleY = 0;
-    shownValid = false;
-  }
-
-  // The integer pre-scale of each axis: the smallest that the linear step only shrinks.
-  void PrepareScaled(const Rect& target) {
-    int kx = std::max(1, CeilDiv(target.w, ScreenWidth));
-    int ky = std::max(1, CeilDiv(target.h, ScreenHeight));
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0 &&
-        info.max_texture_height > 0) {
-      kx = std::max(1, std::min(kx, info.max_texture_width / ScreenWidth));
-      ky = std::max(1, std::min(ky, info.max_texture_height / ScreenHeight));
-    }
-    if (kx == scaleX && ky == scaleY && scaled) return;
-    if (scaled) SDL_DestroyTexture(scaled);
-    scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, ScreenWidth * kx,
-                               ScreenHeight * ky);
-    if (scaled) SDL_SetTextureScaleMode(scaled, SDL_ScaleModeLinear);
-    scaleX = kx;
-    scaleY = ky;
   }
 
   void Render() {
-    std::memcpy(shown, ScreenMemory, FrameSize);
-    std::memcpy(shownPalette, palette, sizeof palette);
-    shownValid = true;
-    windowChanged = false;
-    if (!frame) return;
-
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(frame, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < ScreenHeight; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-      const uint8_t* source = shown + y * ScreenWidth;
-      for (int x = 0; x < ScreenWidth; ++x) row[x] = palette[source[x]];
-    }
-    SDL_UnlockTexture(frame);
-
-    int outputW = 0, outputH = 0;
-    SDL_GetRendererOutputSize(renderer, &outputW, &outputH);
-    Rect target = PictureRect(outputW, outputH);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    if (target.w > 0 && target.h > 0) {
-      PrepareScaled(target);
-      SDL_Rect destination{target.x, target.y, target.w, target.h};
-      if (scaled && SDL_SetRenderTarget(renderer, scaled) == 0) {
-        SDL_RenderCopy(renderer, frame, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, scaled, nullptr, &destination);
-      } else {
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, frame, nullptr, &destination);
-      }
-    } else {
-      SDL_RenderClear(renderer);
-    }
-    SDL_RenderPresent(renderer);
-  }
-
-  void RenderIfChanged() {
     if (!window) return;
-    if (!shownValid || windowChanged || std::memcmp(shownPalette, palette, sizeof palette) != 0 ||
-        std::memcmp(shown, ScreenMemory, FrameSize) != 0) {
-      Render();
-    }
+    if (windowChanged) presenter.ForceWhole();
+    windowChanged = false;
+    presenter.Show(window, screen, palette);
   }
 
   void ToggleFullscreen() {
@@ -278,10 +196,6 @@ struct SdlPlatform::State {
             break;
         }
         break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        windowChanged = true;
-        break;
       case SDL_KEYDOWN:
         KeyPressed(event.key);
         break;
@@ -297,17 +211,27 @@ struct SdlPlatform::State {
     }
   }
 
+  // Reads the host's input at most once per PumpInterval; events queued in between
+  // (SDL_PushEvent) are handled at once.
   void Pump() {
     if (!videoReady) return;
+    int64_t nowNs = std::chrono::duration_cast<Nanoseconds>(Clock::now() - epoch).count();
+    if (nowNs - lastPumpNs >= PumpIntervalNs) {
+      lastPumpNs = nowNs;
+      eventsQueued = false;
+      SDL_PumpEvents();
+    } else if (!eventsQueued.exchange(false)) {
+      return;
+    }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
   }
 
   // Sleeps until deadline, handling host events as they come.
   void SleepUntil(Clock::time_point deadline) {
     for (;;) {
       Pump();
-      if (windowChanged) RenderIfChanged();
+      if (windowChanged) Render();
       Clock::time_point now = Clock::now();
       if (now >= deadline) return;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
@@ -323,7 +247,7 @@ struct SdlPlatform::State {
   void PointerInFrame(int& x, int& y) const {
     int windowW = 0, windowH = 0;
     SDL_GetWindowSize(window, &windowW, &windowH);
-    Rect picture = PictureRect(windowW, windowH);
+    PixelBox picture = PictureBox(windowW, windowH);
     if (picture.w <= 0 || picture.h <= 0) {
       x = parkedX + PointerCentre;
       y = parkedY + PointerCentre;
@@ -350,12 +274,11 @@ void SdlPlatform::SetVideoMode(int mode) {
     return;
   }
   // The mode set clears video memory and the palette.
-  std::memset(ScreenMemory, 0, FrameSize);
+  std::memset(s.screen, 0, FrameSize);
   std::fill(std::begin(s.palette), std::end(s.palette), WidenColour(0, 0, 0));
-  s.shownValid = false;
   s.OpenWindow();
   s.Pump();
-  s.RenderIfChanged();
+  s.Render();
 }
 
 void SdlPlatform::WaitRetrace() {
@@ -370,14 +293,15 @@ void SdlPlatform::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uin
   state_->palette[index] = WidenColour(red, green, blue);
 }
 
-// Called after every whole-frame copy; a second copy within one retrace period
-// waits for the next, so a loop of copies does not spin.
-void SdlPlatform::ScreenChanged() {
+// A second copy within one retrace period waits for the next, so a loop of copies
+// does not spin.
+void SdlPlatform::ShowFrame(const uint8_t* frame) {
   State& s = *state_;
+  std::memcpy(s.screen, frame, FrameSize);
   s.Pump();
   if (s.TickAt(Clock::now()) <= s.lastCopyTick) s.SleepUntil(s.TickStart(s.lastCopyTick + 1));
   s.lastCopyTick = s.TickAt(Clock::now());
-  s.RenderIfChanged();
+  s.Render();
 }
 
 bool SdlPlatform::ButtonDown() {
@@ -404,7 +328,7 @@ void SdlPlatform::SetMousePosition(int x, int y) {
   if (!s.window) return;
   int windowW = 0, windowH = 0;
   SDL_GetWindowSize(s.window, &windowW, &windowH);
-  Rect picture = PictureRect(windowW, windowH);
+  PixelBox picture = PictureBox(windowW, windowH);
   if (picture.w <= 0 || picture.h <= 0) return;
   // The first host pixel whose frame position is the sprite's centre.
   s.pointerX = picture.x + CeilDiv(int64_t{x + PointerCentre} * picture.w, ScreenWidth);
@@ -439,6 +363,6 @@ void SdlPlatform::DelayMs(uint16_t ms) {
   State& s = *state_;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   s.Pump();
-  s.RenderIfChanged();
+  s.Render();
   s.SleepUntil(deadline);
 }

@@ -14,7 +14,7 @@ class SdlPlatform final : public PlatformBackend {
   void SetVideoMode(int mode) override;
   void WaitRetrace() override;
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
-  void ScreenChanged() override;
+  void ShowFrame(const uint8_t* frame) override;
   bool ButtonDown() override;
   void ReadMouse(uint16_t& x, uint16_t& y) override;
   void SetMousePosition(int x, int y) override;
