@@ -129,6 +129,7 @@ Plain PlainDecode(const uint8_t* data, size_t size, uint16_t rowLength, bool set
 void RuntimeError(int code, const char*, const std::string&) { throw ReportedError{code}; }
 void RuntimeError(int code, const char*) { throw ReportedError{code}; }
 void RuntimeErrorFromErrno(const char*, const char*, const std::string&) { throw ReportedError{-1}; }
+void WriteErrorFromErrno(const char*, const char*, const std::string&) { throw ReportedError{-1}; }
 void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   if (red > 63 || green > 63 || blue > 63) std::abort();
   Palette[index][0] = red;
