@@ -23,6 +23,7 @@ namespace {
 constexpr int StartTimeoutMs = 60000;
 constexpr int WaitMs = 20000;
 constexpr uintmax_t BlockSize = 2932;
+constexpr int KeyHoldMs = 120;
 
 // Pointer positions (the sprite's top-left corner) inside the boxes of the screens.
 struct Spot {
@@ -109,12 +110,13 @@ class ExeCopy {
   const std::string& dir() const { return dir_.path(); }
   std::string rules() const { return dir_.file("RULES.INI"); }
   std::string stdoutPath() const { return dir_.file("stdout.txt"); }
+  std::string stderrPath() const { return dir_.file("stderr.txt"); }
   uintmax_t originalSize() const { return originalSize_; }
 
   pid_t Start(const std::string& display) {
     return SpawnProcess({VARNOK_WINE_RUN, program_}, dir_.path(),
                         {"DISPLAY=" + display, "VARNOK_NO_DIALOG=1", "WINEPREFIX=" VARNOK_WINE_PREFIX},
-                        stdoutPath(), dir_.file("stderr.txt"));
+                        stdoutPath(), stderrPath());
   }
 
  private:
@@ -172,19 +174,27 @@ class WineSession {
   bool started_ = false;
 };
 
-ino_t FileId(const std::string& path) {
+// A file's identity and last change: a quick second Save can reuse the old inode number,
+// but a rename always gives the new file a later change time.
+struct FileStamp {
+  ino_t inode = 0;
+  int64_t changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {st.st_ino, int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // Saves and waits until both files are complete. A RULES.INI already there (read-only,
 // hidden and system from the last Save) is left to be replaced: a new file takes its place.
 bool SaveAndWait(WineSession& s, ExeCopy& copy) {
-  const ino_t old = FileId(copy.rules());
+  const FileStamp old = StampOf(copy.rules());
   s.ClickAt(SaveButton);
   return WaitFor([&] {
-    const ino_t now = FileId(copy.rules());
-    return now != 0 && now != old && fs::file_size(copy.program()) == copy.originalSize() + BlockSize;
+    const FileStamp now = StampOf(copy.rules());
+    return now.inode != 0 && !(now == old) && fs::file_size(copy.program()) == copy.originalSize() + BlockSize;
   }, WaitMs);
 }
 
@@ -201,7 +211,9 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
     s.ClickAt(PriceRow);
     ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); }, WaitMs))
         << "the price prompt did not open";
-    for (const char* key : {"9", "0", "0", "Return"}) s.window().TapKey(key);
+    // Held for more than a frame of a loaded machine, and released before the prompt's
+    // 150 ms pause ends, so that no digit repeats.
+    for (const char* key : {"9", "0", "0", "Return"}) s.window().TapKey(key, KeyHoldMs);
     ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs))
         << "the prompt did not close";
     ASSERT_TRUE(SaveAndWait(s, copy));
@@ -210,7 +222,8 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
   }
   const std::string rules = ReadFileText(copy.rules());
   const std::vector<std::string> tank = Section(rules, "[1TNK]");
-  EXPECT_NE(std::find(tank.begin(), tank.end(), "Cost=900"), tank.end());
+  EXPECT_NE(std::find(tank.begin(), tank.end(), "Cost=900"), tank.end())
+      << "[1TNK]: " << ::testing::PrintToString(tank);
   const WindowsMarks marks = MarksOf(copy.rules());
   EXPECT_TRUE(marks.readOnly && marks.hidden && marks.system) << "DOS attribute record: " << marks.record;
   EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + BlockSize);
@@ -223,7 +236,8 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
     ASSERT_TRUE(s.PastTitle());
     for (const std::string& name : firstAside)
       EXPECT_FALSE(fs::exists(copy.dir() + "/" + name)) << name << " was not removed at the start";
-    ASSERT_TRUE(SaveAndWait(s, copy));
+    const bool saved = SaveAndWait(s, copy);
+    ASSERT_TRUE(saved) << ReadFileText(copy.stdoutPath()) << ReadFileText(copy.stderrPath());
     s.ClickAt(QuitArea);
     EXPECT_EQ(s.Wait(WaitMs), 0);
   }

@@ -16,7 +16,8 @@ loader=/usr/lib/wine/wine64
 if [ "${1:-}" = "--stop" ]; then
   server=/usr/lib/wine/wineserver
   [ -x "$server" ] || server="$(command -v wineserver)"
-  exec "$server" -k
+  "$server" -k 2>/dev/null || true
+  exec "$server" -w
 fi
 # The prefix is made once; programs started side by side wait for it.
 if [ ! -f "$WINEPREFIX/.varnok-ready" ]; then
