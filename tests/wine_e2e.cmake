@@ -11,5 +11,5 @@ if(VARNOK_WINDOWS_PROGRAM)
     VARNOK_WINE_RUN="${CMAKE_SOURCE_DIR}/tools/windows/wine-run.sh"
     VARNOK_WINE_PREFIX="${CMAKE_BINARY_DIR}/wine-e2e")
   gtest_discover_tests(wine_e2e_test DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 300 RESOURCE_LOCK real_window LABELS "e2e;wine")
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK real_window LABELS e2e)
 endif()
