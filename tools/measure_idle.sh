@@ -8,7 +8,7 @@ set -euo pipefail
 program=${1:-build-rel/varnok}
 seconds=${2:-10}
 settle=2
-[ -f "$program" ] || { echo "no program file at $program (build the target varnok)" >&2; exit 2; }
+[ -f "$program" ] || { echo "no program file at $program (build the target program)" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)" >&2; exit 2; }
 command -v xdotool >/dev/null || { echo "xdotool is missing" >&2; exit 2; }
 
