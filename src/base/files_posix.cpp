@@ -283,7 +283,7 @@ void SyncReplacement(Replacement& r) {
   if (!r.sync) return;
   const std::string dir = DirectoryOf(r.target);
   const int fd = OpenRetrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) RuntimeErrorFromErrno(r.place, "make the new file durable in the directory", dir);
+  if (fd < 0) WriteErrorFromErrno(r.place, "make the new file durable in the directory", dir);
   int synced;
   do {
     synced = fsync(fd);
@@ -333,9 +333,11 @@ void CheckReplaceable(const std::string& path, const char* place) {
   const std::string dir = DirectoryOf(path);
   struct stat dirStat;
   if (stat(dir.c_str(), &dirStat) != 0) RuntimeErrorFromErrno(place, "open the directory", dir);
-  if ((dirStat.st_mode & WriteBits) == 0 ||
-      faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    RuntimeError(ErrAccessDenied, place, why + "the directory " + dir + " is not writable");
+  const bool dirWritable = (dirStat.st_mode & WriteBits) != 0 &&
+                           faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  if (!dirWritable && (dirStat.st_mode & WriteBits) != 0 && errno != EACCES)
+    RuntimeErrorFromErrno(place, "replace", path);
+  if (!dirWritable) RuntimeError(ErrAccessDenied, place, why + "the directory " + dir + " is not writable");
 }
 
 std::string OwnProgramPath(const char* argv0) {
