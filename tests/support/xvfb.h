@@ -25,10 +25,13 @@ class XvfbServer {
   bool Start(const char* screen = "1280x1024x24") {
     int ready[2];
     if (pipe(ready) != 0) return Fail("pipe failed");
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) return Fail("fork failed");
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
+      // A parent that ended before the line above sends no signal: no server then.
+      if (getppid() != parent) _exit(127);
       close(ready[0]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, STDOUT_FILENO);
