@@ -124,6 +124,7 @@ struct SdlPlatform::State {
     } else {
       SDL_SetTextureScaleMode(frame, SDL_ScaleModeNearest);
     }
+    SetMinimumSize(window);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();  // the text a key types tells which digit or minus the user's layout shows
     int globalX = 0, globalY = 0, windowX = 0, windowY = 0;

@@ -53,10 +53,11 @@ SDL_Window* OpenProgramWindow(const char* title) {
   SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                         size.height, SDL_WINDOW_RESIZABLE);
   if (!window) return nullptr;
-  SDL_SetWindowMinimumSize(window, MinWindowWidth, MinWindowHeight);
   SetPointerIcon(window);
   return window;
 }
+
+void SetMinimumSize(SDL_Window* window) { SDL_SetWindowMinimumSize(window, MinWindowWidth, MinWindowHeight); }
 
 void KeepMinimumSize(SDL_Window* window) {
   if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return;

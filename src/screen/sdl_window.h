@@ -7,6 +7,10 @@
 // nullptr (SDL's error set) when it cannot be made.
 SDL_Window* OpenProgramWindow(const char* title);
 
+// Gives the window its minimum size: once its renderer is made, which may have made
+// the host window anew.
+void SetMinimumSize(SDL_Window* window);
+
 // Takes a window made smaller than the minimum back to it, where no window manager
 // keeps to the size hint.
 void KeepMinimumSize(SDL_Window* window);
