@@ -9,6 +9,7 @@
 #include "editor/screens.h"
 #include "screen/frames.h"
 #include "screen/prompt.h"
+#include "screen/scan_codes.h"
 #include "screen/scripted_platform.h"
 #include "support/editor_run.h"
 
@@ -16,10 +17,10 @@ namespace {
 
 constexpr const char* PriceText = "Enter Price: (-999..9999)";
 
-// Scan codes: keys 1..9 are 2..10, 0 is 11; releases add 128.
-constexpr uint8_t Key(int digit) { return static_cast<uint8_t>(digit == 0 ? 11 : digit + 1); }
-constexpr uint8_t Release(int digit) { return static_cast<uint8_t>(Key(digit) + 128); }
-constexpr uint8_t Minus = 12, PadMinus = 74, Enter = 28, Escape = 1, Backspace = 14;
+constexpr uint8_t Key(int digit) { return static_cast<uint8_t>(digit == 0 ? ScanZero : ScanOne + digit - 1); }
+constexpr uint8_t Release(int digit) { return static_cast<uint8_t>(Key(digit) | BreakBit); }
+constexpr uint8_t Minus = ScanMinus, PadMinus = ScanPadMinus, Enter = ScanEnter, Escape = ScanEscape,
+                  Backspace = ScanBackspace;
 constexpr uint8_t Pad1 = 79, Pad2 = 80, Pad7 = 71, Pad0 = 82;
 
 struct PromptCase {
@@ -49,10 +50,10 @@ const PromptCase PromptCases[] = {
     {"BackspaceRemovesALoneMinus", 4, {Minus, Backspace, Key(7), Enter}, 7},
     {"MinusAgainAfterBackspaceToTheStart", 4, {Key(1), Backspace, PadMinus, Key(4), Enter}, -4},
     {"BackspaceThenFillTheEntry", 2, {Key(1), Backspace, Key(3), Key(4)}, 34},
-    {"EscapeAfterDigitsCancels", 4, {Key(1), Key(2), Escape, Escape + 128}, std::nullopt},
-    {"EscapeAtOnceCancels", 4, {Escape, Escape + 128}, std::nullopt},
-    {"EscapeAfterAMinusCancels", 4, {Minus, Escape, Escape + 128}, std::nullopt},
-    {"HeldEscapeKeepsThePromptUntilReleased", 4, {Key(3), Escape, Escape, Escape, Escape, Escape + 128},
+    {"EscapeAfterDigitsCancels", 4, {Key(1), Key(2), Escape, Escape | BreakBit}, std::nullopt},
+    {"EscapeAtOnceCancels", 4, {Escape, Escape | BreakBit}, std::nullopt},
+    {"EscapeAfterAMinusCancels", 4, {Minus, Escape, Escape | BreakBit}, std::nullopt},
+    {"HeldEscapeKeepsThePromptUntilReleased", 4, {Key(3), Escape, Escape, Escape, Escape, Escape | BreakBit},
      std::nullopt},
     {"KeysWhileTheCancellingEscapeIsHeldTypeNothing", 4, {Escape, Escape, Key(5)}, std::nullopt},
 };
