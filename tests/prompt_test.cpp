@@ -173,4 +173,46 @@ TEST(Prompt, PanelQuestionAndEntryStandWhereTheyShould) {
   EXPECT_EQ(InkColours(second, PictureBuffer, 147, 65, 1), std::set<int>{31});
 }
 
+TEST(Prompt, BackspaceRedrawsTheEntryAsBeforeTheKey) {
+  ScriptedPlatform platform;
+  platform.keepScreens = true;
+  platform.Add(ScriptInput{}).Add(Scan(Key(1))).Add(Scan(Minus)).Add(Scan(Backspace)).Add(Scan(Enter));
+  ScreenHarness harness(platform);
+  MenuState = 0;
+  ASSERT_EQ(PromptNumber(PriceText, 4, CategoryMenu), 0);
+  ASSERT_EQ(platform.Screens().size(), 4u);
+  const auto& screens = platform.Screens();
+  EXPECT_NE(screens[1].pixels, screens[0].pixels) << "the 1 is shown";
+  EXPECT_EQ(screens[2].pixels, screens[1].pixels) << "a minus after the first place is ignored";
+  EXPECT_EQ(screens[3].pixels, screens[0].pixels) << "after Backspace the entry is empty again";
+}
+
+// While the Escape that cancelled is held the panel stays, and nothing beneath reacts.
+TEST(Prompt, CancellingEscapeHeldKeepsThePanelOverInertScreens) {
+  ScriptedPlatform platform;
+  platform.Add(ScriptInput{});
+  ScriptInput held;
+  held.buttons = 1;
+  held.scanCode = Key(7);
+  platform.Add(held);
+  held.scanCode = Escape;
+  platform.Add(held, 40);
+  held.scanCode = Escape | BreakBit;
+  platform.Add(held);
+  ScreenHarness harness(platform);
+  MenuState = 0;
+  SelectedItem = 0;
+  int frames = 0;
+  platform.onScreen = [&](const uint8_t* pixels, const ScriptedPlatform::Palette&) {
+    ++frames;
+    EXPECT_EQ(MouseX, 4);
+    EXPECT_EQ(Pixel(pixels, 100, 45), 95) << "panel shown";
+  };
+  EXPECT_EQ(PromptNumber(PriceText, 4, CategoryMenu), std::nullopt);
+  EXPECT_EQ(frames, 42);
+  EXPECT_EQ(MenuState, 0) << "a press beneath the prompt opened a list";
+  EXPECT_EQ(MouseX, 256);
+  EXPECT_EQ(platform.pointer, std::make_pair(202, 65));
+}
+
 }  // namespace
