@@ -8,7 +8,8 @@ if(TARGET varnok)
   add_dependencies(window_e2e_test varnok)
 endif()
 # The program under test is a sanitizer build too; the window system's libraries keep
-# allocations to the end, so only the leak check is off for those children.
+# allocations to the end, so only the leak check is off for those children; a report's
+# message box would wait for a click.
 gtest_discover_tests(window_e2e_test DISCOVERY_MODE PRE_TEST
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK real_window LABELS e2e
-             ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+             ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VARNOK_NO_DIALOG=1")

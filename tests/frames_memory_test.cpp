@@ -35,12 +35,12 @@ TEST(FramesMemoryDeathTest, EitherFrameMissingIsRuntimeError203) {
   for (int failing : {0, 1}) {
     EXPECT_EXIT(
         {
-          dup2(STDERR_FILENO, STDOUT_FILENO);  // the report goes to standard output
+          dup2(STDERR_FILENO, STDOUT_FILENO);  // the report and the plain line, in this order
           FailAllocationsFrom = failing;
           Allocations = 0;
           AllocateFrames();
         },
-        ::testing::ExitedWithCode(203), "^Runtime error 203 at [^\r\n]+\\.\r\n$")
+        ::testing::ExitedWithCode(203), "^Runtime error 203 at [^\r\n]+\\.\r\nvarnok: there is not enough memory\n$")
         << "allocation " << failing;
   }
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "screen/platform.h"
-#include "shell/runtime_error.h"
+#include "base/runtime_error.h"
 #include "shell/settings.h"
 #include "support/files.h"
 #include "support/gif_streams.h"

@@ -46,6 +46,7 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir))
     names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -72,30 +73,36 @@ bool DropEffectiveCapabilities() {
 
 struct ChildResult {
   int exitCode;  // -1 when the child did not exit normally
-  std::string out;
+  std::string out, err;
 };
 
 // Runs body in a child whose standard output is captured; the runtime error report
 // ends the child.
+std::string ReadAllFrom(int fd) {
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
 ChildResult RunInChild(void (*body)()) {
-  int fds[2];
-  if (pipe(fds) != 0) return {-1, "pipe failed"};
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {-1, "pipe failed", ""};
   std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDOUT_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
     body();
     _exit(0);
   }
-  close(fds[1]);
-  std::string out;
-  char chunk[256];
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, n);
-  close(fds[0]);
+  close(out[1]);
+  close(err[1]);
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAllFrom(out[0]), ReadAllFrom(err[0])};
 }
 
 class RulesWriterTest : public ::testing::Test {
@@ -367,17 +374,71 @@ TEST(RulesWriterFailures, FailureReportsAndLeavesTheOldFileAlone) {
   }
 }
 
-TEST(RulesWriterFailures, TargetThatIsADirectoryIsReportedAndTheTemporaryFileRemoved) {
+// Something other than a file in the place of RULES.INI is reported and left as it was.
+TEST(RulesWriterFailures, TargetThatIsNoFileIsReportedAndLeftAlone) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+    const char* reason;
+  } cases[] = {
+      {"directory",
+       [](const std::string& p) {
+         ASSERT_EQ(mkdir(p.c_str(), 0700), 0);
+         ASSERT_EQ(mkdir((p + "/keep").c_str(), 0755), 0);
+       },
+       "it is a directory"},
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RestoreDefaults();
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    const std::string rules = dir.file("RULES.INI");
+    c.make(rules);
+    const mode_t mode = ModeOf(rules);
+    ChildResult child = RunInChild([] {
+      alarm(20);  // a FIFO opened for reading would wait for a writer
+      WriteRules();
+    });
+    EXPECT_EQ(child.exitCode, 5);
+    EXPECT_EQ(child.out, "Runtime error 005 at WriteRules.\r\n");
+    EXPECT_EQ(child.err, std::string("varnok: cannot replace RULES.INI: ") + c.reason + "\n");
+    EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"RULES.INI"});
+    EXPECT_EQ(ModeOf(rules), mode);
+    if (std::filesystem::is_directory(rules)) {
+      EXPECT_EQ(DirectoryEntries(rules), std::vector<std::string>{"keep"});
+    }
+  }
+}
+
+// A link named RULES.INI is replaced, never followed; of the files beside it only the
+// editor's own leftovers go.
+TEST(RulesWriterTargets, OnlyTheEditorsOwnFilesAreTouched) {
   RestoreDefaults();
   TempDir dir;
   ScopedCwd cwd(dir.path());
-  ASSERT_EQ(mkdir(dir.file("RULES.INI").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(dir.file("RULES.INI/keep").c_str(), 0755), 0);
-  ChildResult child = RunInChild([] { WriteRules(); });
-  EXPECT_EQ(child.exitCode, 5);
-  EXPECT_EQ(child.out, "Runtime error 005 at WriteRules.\r\n");
-  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"RULES.INI"});
-  EXPECT_EQ(DirectoryEntries(dir.file("RULES.INI")), std::vector<std::string>{"keep"});
+  const std::string secret = dir.file("secret");
+  WriteFileBytes(secret, {'k', 'e', 'e', 'p'});
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("secret", "RULES.INI"), 0);
+  const std::string stale = "RULES.INI.varnok-AbCdEfGh.tmp";     // a killed Save's leftover
+  const std::string foreign = "RULES.INI.varnok-Ab.tmp";         // not of the editor's naming
+  const std::string trap = "RULES.INI.varnok-LinkLink.tmp";      // the naming, but a link
+  WriteFileBytes(dir.file(stale), {'x'});
+  WriteFileBytes(dir.file(foreign), {'y'});
+  ASSERT_EQ(symlink("secret", trap.c_str()), 0);
+
+  WriteRules();
+
+  struct stat st;
+  ASSERT_EQ(lstat("RULES.INI", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "RULES.INI is still a link";
+  EXPECT_EQ(ReadFileText("RULES.INI").rfind(" RULES.INI\r\n", 0), 0u);
+  EXPECT_EQ(ReadFileText(secret), "keep");
+  EXPECT_EQ(ModeOf(secret), 0600u);
+  EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"RULES.INI", foreign, trap, "secret"}));
 }
 
 // --- An independent reader --------------------------------------------------------------

@@ -149,32 +149,46 @@ Bytes DefaultTables() {
 
 struct ChildResult {
   int status;  // exit code, or -signal
-  std::string out;
+  std::string out, err;
 };
 
-// Runs body in a forked child with standard output captured; a body that returns exits 0.
+std::string ReadAllFrom(int fd) {
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+// Runs body in a forked child with standard output and standard error captured (each
+// small enough for its pipe); a body that returns exits 0.
 ChildResult RunInChild(const std::function<void()>& body) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {-1000, ""};
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {-1000, "", ""};
   fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(pipeFds[1], STDOUT_FILENO);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
     body();
     _exit(0);
   }
-  close(pipeFds[1]);
-  std::string out;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(pipeFds[0]);
+  close(out[1]);
+  close(err[1]);
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), out};
+  ChildResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), ReadAllFrom(out[0]),
+                ReadAllFrom(err[0])};
+  return r;
 }
+
+// The unprivileged user the tests switch to when they run as root.
+constexpr uid_t Nobody = 65534;
+
+// In a child: from root to an unprivileged user; false where the test is not root.
+bool BecomeNobody() { return geteuid() == 0 && setresgid(Nobody, Nobody, Nobody) == 0 && setresuid(Nobody, Nobody, Nobody) == 0; }
 
 std::string Report(int code, const char* place) {
   char text[64];
@@ -439,6 +453,60 @@ TEST_F(SettingsStore, FailuresEndWithTheirCodeAndLoseNothing) {
       EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"varnok"});
     }
   }
+}
+
+// Beside the report, one plain line names the file and the reason.
+TEST_F(SettingsStore, RefusalsNameTheFileAndTheReasonOnStandardError) {
+  const Bytes file = Cat({ExampleImage(), Picture()});
+  const std::string dir = dir_.path();
+  struct Case {
+    const char* name;
+    mode_t fileMode, dirMode;
+    bool asNobody;  // root only: started as an unprivileged user
+    std::string line;
+  } cases[] = {
+      {"ReadOnlyFile", 0444, 0755, false, "the file is read-only"},
+      {"ReadOnlyDirectory", 0644, 0555, false, "the directory " + dir + " is not writable"},
+      {"OtherUsersFile", 0644, 0777, true, "you may not write to it (it belongs to root)"},
+      {"OtherUsersDirectory", 0666, 0755, true, "the directory " + dir + " is not writable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asNobody && geteuid() != 0) continue;
+    Write(file);
+    ASSERT_EQ(chmod(program_.c_str(), c.fileMode), 0);
+    ASSERT_EQ(chmod(dir.c_str(), c.dirMode), 0);
+    const bool asNobody = c.asNobody;
+    const std::string path = dir;
+    ChildResult r = RunInChild([asNobody, path] {
+      if (asNobody && !BecomeNobody()) _exit(90);
+      // The temporary directories above may be closed to other users.
+      if (asNobody && access(path.c_str(), X_OK) != 0) _exit(77);
+      LoadSettings();
+    });
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    if (r.status == 77) continue;
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, Report(5, "LoadSettings"));
+    EXPECT_EQ(r.err, "varnok: cannot replace " + program_ + ": " + c.line + "\n");
+    EXPECT_EQ(Read(), file);
+  }
+}
+
+// Root saving another user's copy leaves it that user's, with its permissions.
+TEST_F(SettingsStore, SaveByRootKeepsTheOwnerGroupAndModeOfTheProgramFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  Write(Cat({ExampleImage(), Picture()}));
+  ASSERT_EQ(chown(program_.c_str(), Nobody, Nobody), 0);
+  ASSERT_EQ(chmod(program_.c_str(), 0754), 0);
+  SetTables(Pattern(SettingsBlockSize, 5));
+  SaveSettings();
+  struct stat st;
+  ASSERT_EQ(stat(program_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, Nobody);
+  EXPECT_EQ(st.st_gid, Nobody);
+  EXPECT_EQ(st.st_mode & 07777, 0754u);
+  EXPECT_EQ(Read(), Cat({ExampleImage(), Picture(), Pattern(SettingsBlockSize, 5)}));
 }
 
 TEST_F(SettingsStore, SaveOnAFullDiskLeavesTheProgramFileAndNoTemporaryFile) {

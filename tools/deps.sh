@@ -3,7 +3,8 @@
 
 RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libgif-dev libpng-dev clang libclang-rt-14-dev xvfb xdotool xauth x11-utils x11-xkb-utils libx11-dev)
+  libgif-dev libpng-dev clang libclang-rt-14-dev xvfb xdotool xauth x11-utils x11-xkb-utils libx11-dev
+  strace)
 
 ensure_packages() {
   local missing=() pkg

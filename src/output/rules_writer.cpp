@@ -197,10 +197,9 @@ void WriteTemplateTail(TextFile& file) {
   for (const char* line : TemplateTail) TextWriteLine(file, line);
 }
 
-void WriteRulesFile(const char* name, bool sync) {
+void StageRules(TextFile& file, const char* name, bool sync) {
   // Gives a file left read-only by the previous Save its write permission back.
   SetFileAttributes(name, AttrArchive);
-  TextFile file;
   TextCreate(file, name, sync, WriterPlace);
   WriteTemplateHead(file);
   TextWriteLine(file, "");
@@ -217,8 +216,15 @@ void WriteRulesFile(const char* name, bool sync) {
     TextWriteLine(file, "");
   }
   WriteTemplateTail(file);
-  SetFileAttributes(file.tempName, AttrReadOnly | AttrHidden | AttrSystem);
+  SetReplacementAttributes(file.file, AttrReadOnly | AttrHidden | AttrSystem);
   TextClose(file);
 }
 
-void WriteRules() { WriteRulesFile("RULES.INI", true); }
+void WriteRulesFile(const char* name, bool sync) {
+  TextFile file;
+  StageRules(file, name, sync);
+  CommitReplacement(file.file);
+  SyncReplacement(file.file);
+}
+
+void WriteRules() { WriteRulesFile(RulesFileName, true); }

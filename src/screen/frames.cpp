@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "shell/runtime_error.h"
+#include "base/runtime_error.h"
 
 uint8_t* PictureBuffer = nullptr;
 uint8_t* BackBuffer = nullptr;

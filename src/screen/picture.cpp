@@ -5,12 +5,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "screen/platform.h"
-#include "shell/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace {
 constexpr const char* Place = "LoadPicture";
+// The file being read, for the reports.
+std::string FileName;
 constexpr int64_t DestinationSize = FrameSize;  // 64000
 constexpr int ChunkSize = 1024;
 constexpr int MaxCode = 4095;
@@ -57,14 +60,15 @@ void ReadHeader(int fd, uint8_t* buffer, int size) {
   while (got < size) {
     ssize_t n = read(fd, buffer + got, static_cast<size_t>(size - got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RuntimeErrorFromErrno(Place);
-    if (n == 0) RuntimeError(ErrDiskRead, Place);
+    if (n < 0) RuntimeErrorFromErrno(Place, "read the title picture from", FileName);
+    if (n == 0)
+      RuntimeError(ErrDiskRead, Place, "cannot read the title picture from " + FileName + ": the file ends too soon");
     got += static_cast<int>(n);
   }
 }
 
 void ClosePicture(int fd) {
-  if (close(fd) != 0 && errno != EINTR) RuntimeErrorFromErrno(Place);
+  if (close(fd) != 0 && errno != EINTR) RuntimeErrorFromErrno(Place, "read the title picture from", FileName);
 }
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -262,9 +266,11 @@ void DecodePixels(Decoder& d, int minimumCodeSize, int pixelMask) {
 
 void LoadPicture(const char* fileName, const char* magic, uint8_t* destination,
                  uint16_t rowLength, bool setPalette, uint32_t fileOffset) {
+  FileName = fileName;
   int fd = open(fileName, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
-  if (lseek(fd, static_cast<off_t>(fileOffset), SEEK_SET) < 0) RuntimeErrorFromErrno(Place);
+  if (lseek(fd, static_cast<off_t>(fileOffset), SEEK_SET) < 0)
+    RuntimeErrorFromErrno(Place, "read the title picture from", FileName);
 
   uint8_t header[13];
   ReadHeader(fd, header, 6);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/files.h"
 #include "editor/screens.h"
 #include "output/rules_writer.h"
 #include "rules/tables.h"
@@ -41,9 +42,18 @@ struct CommandButton {
   void (*run)();   // nullptr: Quit, tested at the end of the frame
 };
 
+// Both new files are whole and synced before either takes its place, so that a failure
+// before the renames leaves the old pair. The program file goes first: if the second
+// rename fails, the next start shows the saved values and the next Save rewrites RULES.INI.
 void Save() {
-  WriteRules();
-  SaveSettings();
+  TextFile rules;
+  StageRules(rules, RulesFileName, true);
+  Replacement settings;
+  StageSettings(settings, true);
+  CommitReplacement(settings);
+  CommitReplacement(rules.file);
+  SyncReplacement(settings);
+  SyncReplacement(rules.file);
 }
 
 // The Defaults action box stops at column 229 while its highlight reaches 234.

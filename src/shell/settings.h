@@ -12,10 +12,15 @@ const std::string& ProgramFile();
 // Resolves the running executable's own path (argument 0 only as a fallback).
 std::string ResolveProgramFile(const char* argv0);
 
-// End of the executable image: MZ header formula, or the end of an ELF image.
+// End of the executable image of the program file (see image_end.h).
 uint32_t ImageEnd();
 
 void LoadSettings();
 void SaveSettings();
 // SaveSettings with or without flushing the new file and its directory to disk.
 void SaveSettingsFile(bool sync);
+
+struct Replacement;
+// The program-file half of a Save: the new copy written in full and synced beside the
+// program file, not yet in its place (CommitReplacement puts it there).
+void StageSettings(Replacement& copy, bool sync);

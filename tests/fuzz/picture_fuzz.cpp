@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "screen/picture.h"
-#include "shell/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace {
 struct ReportedError {
@@ -126,8 +126,9 @@ Plain PlainDecode(const uint8_t* data, size_t size, uint16_t rowLength, bool set
 }
 }  // namespace
 
+void RuntimeError(int code, const char*, const std::string&) { throw ReportedError{code}; }
 void RuntimeError(int code, const char*) { throw ReportedError{code}; }
-void RuntimeErrorFromErrno(const char*) { throw ReportedError{-1}; }
+void RuntimeErrorFromErrno(const char*, const char*, const std::string&) { throw ReportedError{-1}; }
 void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   if (red > 63 || green > 63 || blue > 63) std::abort();
   Palette[index][0] = red;

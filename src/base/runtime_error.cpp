@@ -1,0 +1,132 @@
+#include "base/runtime_error.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/files.h"
+
+namespace {
+
+// System error -> DOS code and the reason in words. Anything not listed is DOS code 31,
+// general failure, with the system's own text. Short reads and short writes carry no
+// errno: their callers pass 100 and 101 directly. An I/O error is a read error here and a
+// write error for writes, creates, renames and syncs (DosWriteErrorCode).
+struct ErrnoCode {
+  int err;
+  int code;
+  const char* words;
+};
+constexpr ErrnoCode ErrnoTable[] = {
+    {ENOENT, ErrFileNotFound, "there is no such file"},
+    {ENOTDIR, ErrPathNotFound, "a part of the path is not a directory"},
+    {ENAMETOOLONG, ErrPathNotFound, "the path is too long"},
+    {ELOOP, ErrPathNotFound, "the path has too many symbolic links"},
+    {EMFILE, ErrTooManyOpenFiles, "too many files are open"},
+    {ENFILE, ErrTooManyOpenFiles, "too many files are open in the system"},
+    {EACCES, ErrAccessDenied, "permission denied"},
+    {EPERM, ErrAccessDenied, "the operation is not permitted"},
+    {EROFS, ErrAccessDenied, "the file system is read-only"},
+    {ETXTBSY, ErrAccessDenied, "the file is in use"},
+    {EBUSY, ErrAccessDenied, "the file is in use"},
+    {EISDIR, ErrAccessDenied, "it is a directory"},
+    {EEXIST, ErrAccessDenied, "a file of that name is in the way"},
+    {EIO, ErrDiskRead, "the disk reported an input/output error"},
+    {ENOSPC, ErrDiskWrite, "the disk is full"},
+    {EFBIG, ErrDiskWrite, "the file is larger than this system allows"},
+    {EDQUOT, ErrDiskWrite, "the disk quota is used up"},
+    {ENOMEM, ErrOutOfMemory, "there is not enough memory"},
+};
+
+const ErrnoCode* Lookup(int err) {
+  for (const ErrnoCode& e : ErrnoTable)
+    if (e.err == err) return &e;
+  return nullptr;
+}
+
+// Words for the codes reported without an errno.
+const char* CodeWords(int code) {
+  switch (code) {
+    case ErrFileNotFound: return "a file was not found";
+    case ErrAccessDenied: return "access was denied";
+    case ErrInvalidFormat: return "the file has an unknown format";
+    case ErrDiskRead: return "a file ended too soon or could not be read";
+    case ErrDiskWrite: return "a file could not be written (the disk may be full)";
+    case ErrOutOfMemory: return "there is not enough memory";
+    default: return "the operation failed";
+  }
+}
+
+ErrorDialog Dialog = nullptr;
+
+void WriteAll(int fd, const char* text, size_t len) {
+  while (len > 0) {
+    ssize_t n = write(fd, text, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    len -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+int DosErrorCode(int errnoValue) {
+  const ErrnoCode* e = Lookup(errnoValue);
+  return e ? e->code : ErrGeneralFailure;
+}
+
+int DosWriteErrorCode(int errnoValue) {
+  return errnoValue == EIO ? ErrDiskWrite : DosErrorCode(errnoValue);
+}
+
+std::string ErrorWords(int errnoValue) {
+  const ErrnoCode* e = Lookup(errnoValue);
+  return e ? e->words : std::strerror(errnoValue);
+}
+
+void SetErrorDialog(ErrorDialog show) { Dialog = show; }
+
+// Builds nothing on the heap: the report must get out also when memory ran out.
+[[noreturn]] void Report(int code, const char* place, const char* detail) {
+  const int err = errno;
+  DiscardReplacements();
+  char report[320];
+  int n = std::snprintf(report, sizeof report, "Runtime error %03d at %s.\r\n", code % 1000, place);
+  const size_t reportLen = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof report - 1);
+  char line[1200];
+  n = std::snprintf(line, sizeof line, "varnok: %s\n", detail);
+  const size_t lineLen = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof line - 1);
+  // Straight to the descriptors: stdio may be in a bad state.
+  std::fflush(stdout);
+  WriteAll(STDOUT_FILENO, report, reportLen);
+  WriteAll(STDERR_FILENO, line, lineLen);
+  // Started from a launcher, nobody sees standard error: say it in a box as well.
+  if (Dialog && !isatty(STDERR_FILENO) && !std::getenv("VARNOK_NO_DIALOG")) {
+    char text[1600];
+    std::snprintf(text, sizeof text, "Runtime error %03d at %s.\n\n%s", code % 1000, place, line);
+    Dialog("Varnok - editor", text);
+  }
+  errno = err;
+  std::_Exit(code);
+}
+
+void RuntimeError(int code, const char* place, const std::string& detail) {
+  Report(code, place, detail.c_str());
+}
+
+void RuntimeError(int code, const char* place) { Report(code, place, CodeWords(code)); }
+
+void RuntimeErrorFromErrno(const char* place, const char* action, const std::string& path) {
+  const int err = errno;
+  RuntimeError(DosErrorCode(err), place, std::string("cannot ") + action + " " + path + ": " + ErrorWords(err));
+}
+
+void WriteErrorFromErrno(const char* place, const char* action, const std::string& path) {
+  const int err = errno;
+  RuntimeError(DosWriteErrorCode(err), place, std::string("cannot ") + action + " " + path + ": " + ErrorWords(err));
+}

@@ -1,0 +1,41 @@
+// The runtime error report: "Runtime error NNN at PLACE." CR LF on standard output, then
+// the process ends with NNN as its exit status. Beside it, standard error gets one plain
+// line that names the file and the reason; without a terminal the two lines are also shown
+// in a message box (unless VARNOK_NO_DIALOG is set).
+#pragma once
+
+#include <string>
+
+// DOS error codes used by the report.
+enum : int {
+  ErrFileNotFound = 2,
+  ErrPathNotFound = 3,
+  ErrTooManyOpenFiles = 4,
+  ErrAccessDenied = 5,
+  ErrInvalidFormat = 11,
+  ErrGeneralFailure = 31,
+  ErrDiskRead = 100,
+  ErrDiskWrite = 101,
+  ErrOutOfMemory = 203,
+};
+
+// detail: what failed, in words ("cannot write /home/me/game/RULES.INI: the disk is full").
+[[noreturn]] void RuntimeError(int code, const char* place, const std::string& detail);
+// The same with the code's own words as detail.
+[[noreturn]] void RuntimeError(int code, const char* place);
+
+// System error -> DOS code, for reads and other operations (see the table in the .cpp).
+int DosErrorCode(int errnoValue);
+// The same for writes, creates, renames and syncs: an I/O error there is a write error.
+int DosWriteErrorCode(int errnoValue);
+// The reason in words ("the disk is full").
+std::string ErrorWords(int errnoValue);
+
+// RuntimeError(DosErrorCode(errno), place, "cannot <action> <path>: <reason>").
+[[noreturn]] void RuntimeErrorFromErrno(const char* place, const char* action, const std::string& path);
+// The same with the write mapping.
+[[noreturn]] void WriteErrorFromErrno(const char* place, const char* action, const std::string& path);
+
+// How a message box is shown where the platform has one; set by the program's entry.
+using ErrorDialog = void (*)(const char* title, const char* text);
+void SetErrorDialog(ErrorDialog show);

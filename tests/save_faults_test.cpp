@@ -1,0 +1,373 @@
+// The whole Save under crash and error injection. A headless driver runs the real Save
+// path (one edit, Save) under strace. For every system call of the Save in turn, a run is
+// killed there, and runs have ENOSPC, EIO, EACCES and EROFS injected there; after each,
+// RULES.INI and the program file must agree (both old or both new, but for a kill between
+// the two renames), the report must name the right code and place, and no temporary file
+// may be left but by a kill, whose leftovers the next Save removes.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rules/tables.h"
+#include "shell/settings.h"
+#include "support/files.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Driver = VARNOK_SAVE_DRIVER;
+constexpr const char* ProgramName = "varnok";
+constexpr const char* RulesName = "RULES.INI";
+constexpr int16_t OldPrice = 700, NewPrice = 900;
+constexpr const char* TempMarker = ".varnok-";
+
+bool HaveStrace() { return access("/usr/bin/strace", X_OK) == 0; }
+
+// A small MZ program file: a 512-byte image, then the title picture.
+std::vector<uint8_t> FixtureProgram() {
+  std::vector<uint8_t> bytes(512, 0x90);
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[2] = 0;  // 0 bytes in the last page, taken literally
+  bytes[3] = 0;
+  bytes[4] = 2;  // two pages: image end (2 - 1) * 512 + 0
+  bytes[5] = 0;
+  std::vector<uint8_t> picture = ReadFileBytes(VARNOK_TITLE_PICTURE);
+  bytes.insert(bytes.end(), picture.begin(), picture.end());
+  return bytes;
+}
+
+struct RunResult {
+  int status = -1;  // exit code, or 128 + signal
+  std::string out, err;
+};
+
+RunResult Spawn(const std::string& dir, const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  const std::string outPath = dir + "/../" + fs::path(dir).filename().string() + ".out";
+  const std::string errPath = dir + "/../" + fs::path(dir).filename().string() + ".err";
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  RunResult r;
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = ReadFileText(outPath);
+  r.err = ReadFileText(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return r;
+}
+
+// One system call of the Save as the recording run saw it.
+struct Call {
+  std::string key;   // the call's text without its result, temporary names and directory made neutral
+  std::string name;
+  int occurrence;    // of this name since the driver started, counted from 1
+  std::string line;  // as strace printed it
+  const char* place; // whose step it is
+  int stage;         // 0 before the renames, 1 the program file's rename, 2 the rules rename, 3 after
+};
+
+// A trace line as a key: the call's name and the path it names, with the working
+// directory and the random part of temporary names masked, so that runs compare.
+std::string CallKey(std::string line, const std::string& dir) {
+  static const std::regex random(R"(\.varnok-[A-Za-z0-9]{8}\.tmp)");
+  static const std::regex named(R"(^(openat|newfstatat|faccessat2?|rename|unlinkat|statx)\((AT_FDCWD, |\d+, )?("[^"]*"))");
+  static const std::regex name(R"(^\w+)");
+  for (size_t at; (at = line.find(dir)) != std::string::npos;) line.replace(at, dir.size(), "DIR");
+  line = std::regex_replace(line, random, ".varnok-RANDOM.tmp");
+  std::smatch m;
+  if (std::regex_search(line, m, named)) return m[1].str() + " " + m[3].str();
+  return std::regex_search(line, m, name) ? m[0].str() : line;
+}
+
+// The call that the fault hit, as a key.
+std::string HitCall(const std::string& trace, bool killed, const std::string& dir) {
+  std::istringstream in(trace);
+  std::string line, previous;
+  while (std::getline(in, line)) {
+    if (killed && line.find("+++ killed by SIGKILL +++") != std::string::npos) {
+      const size_t unfinished = previous.find(" <unfinished ...>");
+      if (unfinished != std::string::npos) previous.erase(unfinished);
+      return CallKey(previous, dir);
+    }
+    if (!killed && line.find("(INJECTED)") != std::string::npos) return CallKey(line, dir);
+    previous = line;
+  }
+  return "";
+}
+
+bool Readish(const Call& c) {
+  static const char* const reads[] = {"read", "pread64", "newfstatat", "fstat", "statx", "lseek",
+                                      "faccessat", "faccessat2", "access", "getdents64"};
+  for (const char* r : reads)
+    if (c.name == r) return true;
+  return c.name == "openat" && c.line.find("O_CREAT") == std::string::npos &&
+         c.line.find("O_DIRECTORY") == std::string::npos;
+}
+
+// A failure here must stop the Save: the data or its durability depends on it.
+bool MustFail(const Call& c, const std::string& program) {
+  if (c.name == "write" || c.name == "fsync" || c.name == "rename" || c.name == "pread64") return true;
+  if (c.name == "openat")
+    return c.line.find("O_CREAT") != std::string::npos ||
+           c.line.find("\"" + program + "\", O_RDONLY|O_CLOEXEC)") != std::string::npos;
+  return false;
+}
+
+// Calls that cannot fail, or belong to the memory allocator: a kill there still counts.
+bool CannotFail(const Call& c) {
+  static const char* const calls[] = {"mmap", "munmap", "mprotect", "madvise", "brk", "umask",
+                                      "geteuid", "getegid", "getuid", "getgid", "getpid",
+                                      "rt_sigaction", "rt_sigprocmask", "exit_group"};
+  for (const char* name : calls)
+    if (c.name == name) return true;
+  return false;
+}
+
+struct Fault {
+  const char* name;
+  int code;  // for a write-side call; reads map EIO to 100
+};
+constexpr Fault Faults[] = {{"ENOSPC", 101}, {"EIO", 101}, {"EACCES", 5}, {"EROFS", 5}};
+
+class SaveFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+    // The leak checker cannot run under ptrace; a report never waits for a click here.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    setenv("VARNOK_NO_DIALOG", "1", 1);
+    // The old pair: a Save of the defaults.
+    base_ = root_.file("base");
+    fs::create_directory(base_);
+    WriteFileBytes(base_ + "/" + ProgramName, FixtureProgram());
+    fs::permissions(base_ + "/" + ProgramName, fs::perms(0755));
+    RunResult first = Spawn(base_, {Driver, base_ + "/" + ProgramName});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    oldRules_ = ReadFileBytes(base_ + "/" + RulesName);
+    oldProgram_ = ReadFileBytes(base_ + "/" + ProgramName);
+    // The new pair: the edit saved without faults.
+    const std::string clean = Copy("clean");
+    RunResult save = Spawn(clean, {Driver, clean + "/" + ProgramName, std::to_string(NewPrice)});
+    ASSERT_EQ(save.status, 0) << save.out << save.err;
+    newRules_ = ReadFileBytes(clean + "/" + RulesName);
+    newProgram_ = ReadFileBytes(clean + "/" + ProgramName);
+    ASSERT_NE(oldRules_, newRules_);
+    ASSERT_NE(oldProgram_, newProgram_);
+  }
+
+  std::string Copy(const std::string& name) {
+    const std::string dir = root_.file(name);
+    fs::create_directory(dir);
+    for (const char* f : {ProgramName, RulesName}) {
+      fs::copy_file(base_ + "/" + f, dir + "/" + f);
+      fs::permissions(dir + "/" + f, fs::status(base_ + "/" + f).permissions());
+    }
+    return dir;
+  }
+
+  // The system calls from the first touch of RULES.INI to the last directory sync.
+  std::vector<Call> RecordSave() {
+    const std::string dir = Copy("record");
+    const std::string trace = root_.file("record.trace");
+    RunResult r = Spawn(dir, {"/usr/bin/strace", "-q", "-o", trace, Driver, dir + "/" + ProgramName,
+                            std::to_string(NewPrice)});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string program = dir + "/" + ProgramName;
+    std::ifstream in(trace);
+    std::string line;
+    std::map<std::string, int> seen;
+    std::vector<Call> all;
+    static const std::regex call(R"(^([a-z0-9_]+)\()");
+    while (std::getline(in, line)) {
+      std::smatch m;
+      if (!std::regex_search(line, m, call)) continue;
+      all.push_back({CallKey(line, dir), m[1], ++seen[m[1]], line, nullptr, 0});
+    }
+    size_t first = all.size(), last = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (first == all.size() && all[i].line.find("\"RULES.INI") != std::string::npos) first = i;
+      if (all[i].name == "fsync") last = i;
+    }
+    EXPECT_LT(first, last) << "no Save found in the trace";
+    std::vector<Call> save(all.begin() + static_cast<long>(first), all.begin() + static_cast<long>(last) + 1);
+    // Whose step each call is: the rules file's until the program file is opened, the
+    // program file's until the renames, then each rename and directory sync its own.
+    const char* place = "WriteRules";
+    int renames = 0;
+    bool rulesSync = false;
+    for (Call& c : save) {
+      if (c.name == "openat" && c.line.find("\"" + program + "\", O_RDONLY") != std::string::npos && renames == 0)
+        place = "SaveSettings";
+      if (c.name == "rename") {
+        ++renames;
+        place = renames == 1 ? "SaveSettings" : "WriteRules";
+      } else if (renames == 2) {
+        if (c.name == "openat" && c.line.find("\".\", O_RDONLY") != std::string::npos &&
+            c.line.find("O_DIRECTORY") != std::string::npos) rulesSync = true;
+        place = rulesSync ? "WriteRules" : "SaveSettings";
+      }
+      c.place = place;
+      c.stage = c.name == "rename" ? renames : renames == 2 ? 3 : 0;
+    }
+    EXPECT_EQ(renames, 2);
+    EXPECT_TRUE(rulesSync);
+    recordProgram_ = program;
+    return save;
+  }
+
+  TempDir root_;
+  std::string base_, recordProgram_;
+  std::vector<uint8_t> oldRules_, oldProgram_, newRules_, newProgram_;
+};
+
+std::vector<std::string> Leftovers(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (n != ProgramName && n != RulesName) names.push_back(n);
+  }
+  return names;
+}
+
+// What a new start loads from the program file: Light tank's price.
+int16_t LoadedPrice(const std::string& program) {
+  SetProgramFile(program);
+  LoadSettings();
+  return VehicleTable[2].Cost;
+}
+
+TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
+  const std::vector<Call> calls = RecordSave();
+  ASSERT_GT(calls.size(), 20u);
+
+  struct Case {
+    size_t call;
+    int fault;  // -1: killed
+    std::string dir;
+    RunResult result, rerun;
+    std::vector<std::string> left, leftAfterRerun;
+    std::vector<uint8_t> rules, program;
+    std::string hit;
+  };
+  std::vector<Case> cases;
+  for (size_t i = 0; i < calls.size(); ++i)
+    for (int f = -1; f < (CannotFail(calls[i]) ? 0 : static_cast<int>(std::size(Faults))); ++f)
+      cases.push_back({i, f, "", {}, {}, {}, {}, {}, {}, ""});
+
+  for (size_t k = 0; k < cases.size(); ++k) cases[k].dir = Copy("case" + std::to_string(k));
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t k; (k = next++) < cases.size();) {
+      Case& c = cases[k];
+      const Call& call = calls[c.call];
+      const std::string action = c.fault < 0 ? "signal=KILL" : std::string("error=") + Faults[c.fault].name;
+      const std::string trace = c.dir + ".trace";
+      c.result = Spawn(c.dir, {"/usr/bin/strace", "-q", "-o", trace, "-e",
+                             "inject=" + call.name + ":" + action + ":when=" + std::to_string(call.occurrence),
+                             Driver, c.dir + "/" + ProgramName, std::to_string(NewPrice)});
+      c.hit = HitCall(ReadFileText(trace), c.fault < 0, c.dir);
+      fs::remove(trace);
+      c.rules = ReadFileBytes(c.dir + "/" + RulesName);
+      c.program = ReadFileBytes(c.dir + "/" + ProgramName);
+      c.left = Leftovers(c.dir);
+      if (c.fault < 0) {
+        c.rerun = Spawn(c.dir, {Driver, c.dir + "/" + ProgramName, std::to_string(NewPrice)});
+        c.leftAfterRerun = Leftovers(c.dir);
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) pool.emplace_back(worker);
+  for (std::thread& t : pool) t.join();
+
+  for (const Case& c : cases) {
+    const Call& call = calls[c.call];
+    const bool rulesNew = c.rules == newRules_, programNew = c.program == newProgram_;
+    const std::string what = (c.fault < 0 ? std::string("kill") : Faults[c.fault].name) + " at " + call.line;
+    SCOPED_TRACE(what);
+    // The run was hit where the recording says: the same call with the same arguments.
+    ASSERT_FALSE(c.hit.empty()) << "the fault did not happen";
+    ASSERT_EQ(c.hit, call.key);
+    ASSERT_TRUE(rulesNew || c.rules == oldRules_) << "RULES.INI is neither the old nor the new file";
+    ASSERT_TRUE(programNew || c.program == oldProgram_) << "the program file is neither old nor new";
+
+    if (c.fault < 0) {
+      EXPECT_EQ(c.result.status, 128 + SIGKILL);
+      if (call.stage == 2) {
+        // Between the renames: the program file holds the edit, RULES.INI not yet.
+        EXPECT_TRUE(programNew && !rulesNew);
+      } else {
+        EXPECT_EQ(rulesNew, programNew) << "killed with a mixed pair";
+        EXPECT_EQ(rulesNew, call.stage == 3);
+      }
+      for (const std::string& n : c.left)
+        EXPECT_NE(n.find(TempMarker), std::string::npos) << "unexpected file " << n;
+      const std::string loaded = root_.file("loaded");
+      WriteFileBytes(loaded, c.program);
+      EXPECT_EQ(LoadedPrice(loaded), programNew ? NewPrice : OldPrice);
+      // The next Save completes the pair and removes what the killed one left.
+      EXPECT_EQ(c.rerun.status, 0) << c.rerun.out << c.rerun.err;
+      EXPECT_EQ(ReadFileBytes(c.dir + "/" + RulesName), newRules_);
+      EXPECT_EQ(ReadFileBytes(c.dir + "/" + ProgramName), newProgram_);
+      EXPECT_TRUE(c.leftAfterRerun.empty()) << c.leftAfterRerun.front();
+      continue;
+    }
+
+    EXPECT_TRUE(c.left.empty()) << "temporary file left: " << c.left.front();
+    if (c.result.status == 0) {
+      // A failure that the Save may ignore: the new pair is complete all the same.
+      EXPECT_FALSE(MustFail(call, recordProgram_)) << "the failure was ignored";
+      EXPECT_TRUE(rulesNew && programNew);
+      continue;
+    }
+    const int code = Faults[c.fault].code == 101 && std::string(Faults[c.fault].name) == "EIO" && Readish(call)
+                         ? 100
+                         : Faults[c.fault].code;
+    char report[64];
+    std::snprintf(report, sizeof report, "Runtime error %03d at %s.\r\n", code, call.place);
+    EXPECT_EQ(c.result.status, code);
+    EXPECT_EQ(c.result.out, report);
+    EXPECT_EQ(c.result.err.rfind("varnok: ", 0), 0u) << c.result.err;
+    EXPECT_EQ(std::count(c.result.err.begin(), c.result.err.end(), '\n'), 1) << c.result.err;
+    switch (call.stage) {
+      case 0:
+      case 1: EXPECT_TRUE(!rulesNew && !programNew) << "a failure before the renames changed a file"; break;
+      case 2: EXPECT_TRUE(programNew && !rulesNew); break;
+      default: EXPECT_TRUE(rulesNew && programNew); break;
+    }
+  }
+}
+
+}  // namespace
