@@ -6,9 +6,11 @@
 #include <iterator>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "rules/tables.h"
+#include "screen/scan_codes.h"
 #include "screen/scripted_platform.h"
 #include "shell/settings.h"
 #include "support/files.h"
@@ -115,5 +117,68 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
   EXPECT_TRUE(ShowsText(afterDefaults, 195, 72, 21, "700"));
   EXPECT_TRUE(ShowsText(afterDefaults, 205, 35, 31, "Light tank"));
 }
+
+// What a key sequence typed into the light tank's price prompt leaves in RULES.INI, the
+// whole program running: the keys, then Save, then Escape to end.
+struct KeyStep {
+  uint8_t make;
+  char32_t typed = 0;  // what the host layout typed with the key
+  int frames = 1;      // held this long, then released
+};
+struct EntryCase {
+  const char* name;
+  std::vector<KeyStep> keys;
+  int cost;
+};
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr uint8_t Escape = ScanEscape, Backspace = ScanBackspace, Enter = ScanEnter;
+constexpr uint8_t Digit(int d) { return static_cast<uint8_t>(d == 0 ? ScanZero : ScanOne + d - 1); }
+constexpr uint8_t Pad1 = 0x4F, Pad2 = 0x50, Pad7 = 0x47;
+
+const EntryCase EntryCases[] = {
+    {"MinusFiftyEnter", {{ScanMinus}, {Digit(5)}, {Digit(0)}, {Enter}}, -50},
+    {"MinusOnTheFrenchSixKeyDigitsByPosition", {{Digit(6), U'-'}, {Digit(5), U'('}, {Digit(0), U'\u00E0'}, {Enter}},
+     -50},
+    {"MinusBesideTheRightShiftOnGerman", {{0x35, U'-'}, {Digit(5), U'5'}, {Digit(0), U'0'}, {Enter}}, -50},
+    {"KeypadDigitsWithNumLock", {{Pad1, U'1'}, {Pad2, U'2'}, {Pad7, U'7'}, {Enter}}, 127},
+    {"KeypadWithoutNumLockTypesNothing", {{Pad1}, {Pad2}, {Digit(4)}, {Enter}}, 4},
+    {"BackspaceCorrectsASlip", {{Digit(1)}, {Digit(2)}, {Backspace}, {Digit(3)}, {Enter}}, 13},
+    {"BackspacePastTheStart", {{Backspace}, {Digit(1)}, {Backspace}, {Backspace}, {Digit(5)}, {Enter}}, 5},
+    {"HeldBackspaceEmptiesTheEntry", {{Digit(8)}, {Digit(8)}, {Digit(8)}, {Backspace, 0, 5}, {Enter}}, 0},
+    {"EscapeAfterDigitsKeepsThePrice", {{Digit(9)}, {Digit(9)}, {Escape}}, 700},
+    {"EscapeAtOnceKeepsThePrice", {{Escape}}, 700},
+    {"HeldEscapeAfterTheCancelDoesNotQuit", {{ScanMinus}, {Escape, 0, 300}}, 700},
+    {"EnterAloneStoresZero", {{Enter}}, 0},
+};
+
+class TypedEntry : public EditRoad, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(TypedEntry, StoresWhatWasTypedOrKeepsThePrice) {
+  const EntryCase& c = GetParam();
+  ScopedCwd cwd(dir_.path());
+  ScriptedPlatform platform;
+  PastTitle(platform);
+  OpenLightTank(platform);
+  Frame(platform, Price, true);
+  for (const KeyStep& key : c.keys) {
+    ScriptInput press;
+    press.scanCode = key.make;
+    press.typed = key.typed;
+    platform.Add(press, key.frames);
+    Frame(platform, std::nullopt, false, static_cast<uint8_t>(LayoutScanCode(key.make, key.typed) | 0x80));
+  }
+  Frame(platform, std::nullopt, false);
+  Frame(platform, SaveButton, true);
+  Frame(platform, std::nullopt, false, Escape);
+  ASSERT_EQ(RunScripted(platform), 0);
+
+  ASSERT_TRUE(std::filesystem::exists(dir_.file("RULES.INI"))) << "the editor ended before Save";
+  std::string tank = Section(ReadFileText(dir_.file("RULES.INI")), "[1TNK]");
+  EXPECT_NE(tank.find("\r\nCost=" + std::to_string(c.cost) + "\r\n"), std::string::npos) << tank;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypedEntry, ::testing::ValuesIn(EntryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

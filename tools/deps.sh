@@ -3,8 +3,8 @@
 
 RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libgif-dev libpng-dev clang libclang-rt-14-dev xvfb xdotool xauth x11-utils libx11-dev strace
-  ninja-build)
+  libgif-dev libpng-dev clang libclang-rt-14-dev xvfb xdotool xauth x11-utils x11-xkb-utils libx11-dev
+  strace ninja-build)
 
 ensure_packages() {
   local missing=() pkg
