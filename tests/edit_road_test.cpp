@@ -12,42 +12,13 @@
 #include "rules/tables.h"
 #include "screen/scan_codes.h"
 #include "screen/scripted_platform.h"
+#include "screen/picture.h"
 #include "shell/settings.h"
+#include "support/edit_script.h"
 #include "support/files.h"
 #include "support/screen_text.h"
 
 namespace {
-
-constexpr uint32_t PictureBytes = 27784;
-
-void Frame(ScriptedPlatform& platform, std::optional<std::pair<int, int>> move, bool button,
-           std::optional<uint8_t> scanCode = std::nullopt) {
-  ScriptInput input;
-  input.move = move;
-  input.buttons = button ? 1 : 0;
-  input.scanCode = scanCode;
-  platform.Add(input);
-}
-
-// Pointer positions (top-left corner of the sprite) inside the boxes pressed.
-const std::pair<int, int> Vehicles{40, 45};
-const std::pair<int, int> LightTank{90, 42};
-const std::pair<int, int> Price{180, 72};
-const std::pair<int, int> SaveButton{255, 175};
-const std::pair<int, int> DefaultsButton{210, 175};
-
-// The title screen ends on a press; the first frame of the loop sees nothing open.
-void PastTitle(ScriptedPlatform& platform) { Frame(platform, std::nullopt, true); }
-
-void OpenLightTank(ScriptedPlatform& platform) {
-  Frame(platform, Vehicles, true);
-  Frame(platform, LightTank, true);
-}
-
-void TypeKey(ScriptedPlatform& platform, uint8_t code) {
-  Frame(platform, std::nullopt, false, code);
-  Frame(platform, std::nullopt, false, static_cast<uint8_t>(code | 0x80));
-}
 
 std::string Section(const std::string& text, const std::string& header) {
   size_t start = text.find(header + "\r\n");
@@ -74,13 +45,13 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
     ScriptedPlatform platform;
     PastTitle(platform);
     OpenLightTank(platform);
-    Frame(platform, Price, true);
+    AddFrame(platform, PriceSpot, true);
     TypeKey(platform, 10);  // 9
     TypeKey(platform, 11);  // 0
     TypeKey(platform, 11);  // 0
-    Frame(platform, std::nullopt, false, 28);  // Enter
-    Frame(platform, SaveButton, true);
-    Frame(platform, std::nullopt, false, 1);  // Escape
+    AddFrame(platform, std::nullopt, false, ScanEnter);
+    AddFrame(platform, SaveSpot, true);
+    AddFrame(platform, std::nullopt, false, ScanEscape);
     ASSERT_EQ(RunScripted(platform), 0);
   }
 
@@ -93,7 +64,7 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
   EXPECT_EQ(tank.find("DoubleOwned=yes"), std::string::npos);
 
   auto bytes = ReadFileBytes(program_);
-  size_t cost = ImageEnd() + PictureBytes + InfantryBlockSize + sizeof(VehicleRecord) * 1 +
+  size_t cost = ImageEnd() + PictureSize + InfantryBlockSize + sizeof(VehicleRecord) * 1 +
                 offsetof(VehicleRecord, Cost);
   ASSERT_LT(cost + 1, bytes.size());
   EXPECT_EQ(bytes[cost] | bytes[cost + 1] << 8, 900);
@@ -105,9 +76,9 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
   again.keepScreens = true;
   PastTitle(again);
   OpenLightTank(again);
-  Frame(again, DefaultsButton, true);
-  Frame(again, std::nullopt, false);
-  Frame(again, std::nullopt, false, 1);
+  AddFrame(again, DefaultsSpot, true);
+  AddFrame(again, std::nullopt, false);
+  AddFrame(again, std::nullopt, false, ScanEscape);
   ASSERT_EQ(RunScripted(again), 0);
   const auto& screens = again.Screens();
   ASSERT_GE(screens.size(), 3u);
@@ -160,17 +131,17 @@ TEST_P(TypedEntry, StoresWhatWasTypedOrKeepsThePrice) {
   ScriptedPlatform platform;
   PastTitle(platform);
   OpenLightTank(platform);
-  Frame(platform, Price, true);
+  AddFrame(platform, PriceSpot, true);
   for (const KeyStep& key : c.keys) {
     ScriptInput press;
     press.scanCode = key.make;
     press.typed = key.typed;
     platform.Add(press, key.frames);
-    Frame(platform, std::nullopt, false, static_cast<uint8_t>(LayoutScanCode(key.make, key.typed) | 0x80));
+    AddFrame(platform, std::nullopt, false, static_cast<uint8_t>(LayoutScanCode(key.make, key.typed) | BreakBit));
   }
-  Frame(platform, std::nullopt, false);
-  Frame(platform, SaveButton, true);
-  Frame(platform, std::nullopt, false, Escape);
+  AddFrame(platform, std::nullopt, false);
+  AddFrame(platform, SaveSpot, true);
+  AddFrame(platform, std::nullopt, false, Escape);
   ASSERT_EQ(RunScripted(platform), 0);
 
   ASSERT_TRUE(std::filesystem::exists(dir_.file("RULES.INI"))) << "the editor ended before Save";
