@@ -6,5 +6,5 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/tools/deps.sh"
 ensure_packages "${RUN_PACKAGES[@]}"
 cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF >/dev/null
-cmake --build "$here/build/release" --target varnok -j "$(nproc)"
+cmake --build "$here/build/release" --target program -j "$(nproc)"
 exec "$here/build/release/varnok"

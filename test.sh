@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Windows program and runs its tests under Wine,
-# builds every Linux test with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# them through CTest, then the short fuzz run.
+# builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and runs them
+# through CTest, then the short fuzz run; then checks that the tests left nothing behind.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/tools/deps.sh"
@@ -18,10 +18,41 @@ ctest --test-dir "$here/build/windows" --output-on-failure -j "$jobs"
 cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON \
   -DVARNOK_BENCH=ON -DVARNOK_WINDOWS_PROGRAM="$here/build/windows/varnok.exe" >/dev/null
 cmake --build "$here/build/test" -j "$jobs"
-ctest --test-dir "$here/build/test" --output-on-failure -j "$jobs" -LE fuzz
+
+# The tests run with a private TMPDIR: anything left in it, any process still running with
+# it, and any lock file of an X server of theirs that is gone, is a fault of the suite.
+suite_tmp="$here/build/test/tmp"
+suite_start="$here/build/test/suite-start"
+rm -rf "$suite_tmp"
+mkdir -p "$suite_tmp"
+touch "$suite_start"
+TMPDIR="$suite_tmp" ctest --test-dir "$here/build/test" --output-on-failure -j "$jobs" -LE fuzz
 
 # libFuzzer needs clang: a separate build of the fuzz targets only.
 CC=clang CXX=clang++ cmake -S "$here" -B "$here/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNOK_TESTS=OFF -DVARNOK_FUZZ=ON >/dev/null
 cmake --build "$here/build/fuzz" -j "$jobs"
-ctest --test-dir "$here/build/fuzz" --output-on-failure -L fuzz
+TMPDIR="$suite_tmp" ctest --test-dir "$here/build/fuzz" --output-on-failure -L fuzz
+
+still_running() { grep -lszxF "TMPDIR=$suite_tmp" /proc/[0-9]*/environ | cut -d/ -f3 || true; }
+left=""
+for _ in $(seq 50); do  # a child just signalled gets a moment to end
+  left=$(still_running)
+  [ -z "$left" ] && break
+  sleep 0.1
+done
+files=$(find "$suite_tmp" -mindepth 1 -maxdepth 2)
+locks=""
+for lock in $(find /tmp -maxdepth 1 -name '.X*-lock' -newer "$suite_start" 2>/dev/null); do
+  pid=$(tr -dc '0-9' <"$lock" 2>/dev/null || true)
+  [ -n "$pid" ] && [ -d "/proc/$pid" ] || locks+="$lock"$'\n'
+done
+if [ -n "$left$files$locks" ]; then
+  echo "The tests left things behind:" >&2
+  for pid in $left; do echo "  process $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2; done
+  [ -n "$files" ] && sed 's/^/  /' <<<"$files" >&2
+  [ -n "$locks" ] && sed '/^$/d; s/^/  stale X server lock /' <<<"$locks" >&2
+  exit 1
+fi
+rm -rf "$suite_tmp" "$suite_start"
+echo "The tests left nothing behind."

@@ -15,7 +15,7 @@ namespace {
 void BM_Save(benchmark::State& state) {
   const std::string assembled = VARNOK_BINARY_DIR "/varnok";
   if (!std::filesystem::exists(assembled)) {
-    state.SkipWithError("the program file has not been assembled (target varnok)");
+    state.SkipWithError("the program file has not been assembled (target program)");
     return;
   }
   char dir[] = "/tmp/varnok-bench-XXXXXX";

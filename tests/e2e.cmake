@@ -4,8 +4,8 @@ add_executable(window_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e_test.c
                                ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_session.cpp)
 target_link_libraries(window_e2e_test PRIVATE varnok_testsupport GTest::gtest_main X11::X11)
 target_compile_options(window_e2e_test PRIVATE ${VARNOK_WARNINGS})
-if(TARGET varnok)
-  add_dependencies(window_e2e_test varnok)
+if(TARGET program)
+  add_dependencies(window_e2e_test program)
 endif()
 # The program under test is a sanitizer build too; the window system's libraries keep
 # allocations to the end, so only the leak check is off for those children; a report's

@@ -6,46 +6,19 @@
 #include <iterator>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "rules/tables.h"
+#include "screen/scan_codes.h"
 #include "screen/scripted_platform.h"
+#include "screen/picture.h"
 #include "shell/settings.h"
+#include "support/edit_script.h"
 #include "support/files.h"
 #include "support/screen_text.h"
 
 namespace {
-
-constexpr uint32_t PictureBytes = 27784;
-
-void Frame(ScriptedPlatform& platform, std::optional<std::pair<int, int>> move, bool button,
-           std::optional<uint8_t> scanCode = std::nullopt) {
-  ScriptInput input;
-  input.move = move;
-  input.buttons = button ? 1 : 0;
-  input.scanCode = scanCode;
-  platform.Add(input);
-}
-
-// Pointer positions (top-left corner of the sprite) inside the boxes pressed.
-const std::pair<int, int> Vehicles{40, 45};
-const std::pair<int, int> LightTank{90, 42};
-const std::pair<int, int> Price{180, 72};
-const std::pair<int, int> SaveButton{255, 175};
-const std::pair<int, int> DefaultsButton{210, 175};
-
-// The title screen ends on a press; the first frame of the loop sees nothing open.
-void PastTitle(ScriptedPlatform& platform) { Frame(platform, std::nullopt, true); }
-
-void OpenLightTank(ScriptedPlatform& platform) {
-  Frame(platform, Vehicles, true);
-  Frame(platform, LightTank, true);
-}
-
-void TypeKey(ScriptedPlatform& platform, uint8_t code) {
-  Frame(platform, std::nullopt, false, code);
-  Frame(platform, std::nullopt, false, static_cast<uint8_t>(code | 0x80));
-}
 
 std::string Section(const std::string& text, const std::string& header) {
   size_t start = text.find(header + "\r\n");
@@ -72,13 +45,13 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
     ScriptedPlatform platform;
     PastTitle(platform);
     OpenLightTank(platform);
-    Frame(platform, Price, true);
+    AddFrame(platform, PriceSpot, true);
     TypeKey(platform, 10);  // 9
     TypeKey(platform, 11);  // 0
     TypeKey(platform, 11);  // 0
-    Frame(platform, std::nullopt, false, 28);  // Enter
-    Frame(platform, SaveButton, true);
-    Frame(platform, std::nullopt, false, 1);  // Escape
+    AddFrame(platform, std::nullopt, false, ScanEnter);
+    AddFrame(platform, SaveSpot, true);
+    AddFrame(platform, std::nullopt, false, ScanEscape);
     ASSERT_EQ(RunScripted(platform), 0);
   }
 
@@ -91,7 +64,7 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
   EXPECT_EQ(tank.find("DoubleOwned=yes"), std::string::npos);
 
   auto bytes = ReadFileBytes(program_);
-  size_t cost = ImageEnd() + PictureBytes + InfantryBlockSize + sizeof(VehicleRecord) * 1 +
+  size_t cost = ImageEnd() + PictureSize + InfantryBlockSize + sizeof(VehicleRecord) * 1 +
                 offsetof(VehicleRecord, Cost);
   ASSERT_LT(cost + 1, bytes.size());
   EXPECT_EQ(bytes[cost] | bytes[cost + 1] << 8, 900);
@@ -103,9 +76,9 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
   again.keepScreens = true;
   PastTitle(again);
   OpenLightTank(again);
-  Frame(again, DefaultsButton, true);
-  Frame(again, std::nullopt, false);
-  Frame(again, std::nullopt, false, 1);
+  AddFrame(again, DefaultsSpot, true);
+  AddFrame(again, std::nullopt, false);
+  AddFrame(again, std::nullopt, false, ScanEscape);
   ASSERT_EQ(RunScripted(again), 0);
   const auto& screens = again.Screens();
   ASSERT_GE(screens.size(), 3u);
@@ -115,5 +88,68 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
   EXPECT_TRUE(ShowsText(afterDefaults, 195, 72, 21, "700"));
   EXPECT_TRUE(ShowsText(afterDefaults, 205, 35, 31, "Light tank"));
 }
+
+// What a key sequence typed into the light tank's price prompt leaves in RULES.INI, the
+// whole program running: the keys, then Save, then Escape to end.
+struct KeyStep {
+  uint8_t make;
+  char32_t typed = 0;  // what the host layout typed with the key
+  int frames = 1;      // held this long, then released
+};
+struct EntryCase {
+  const char* name;
+  std::vector<KeyStep> keys;
+  int cost;
+};
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr uint8_t Escape = ScanEscape, Backspace = ScanBackspace, Enter = ScanEnter;
+constexpr uint8_t Digit(int d) { return static_cast<uint8_t>(d == 0 ? ScanZero : ScanOne + d - 1); }
+constexpr uint8_t Pad1 = 0x4F, Pad2 = 0x50, Pad7 = 0x47;
+
+const EntryCase EntryCases[] = {
+    {"MinusFiftyEnter", {{ScanMinus}, {Digit(5)}, {Digit(0)}, {Enter}}, -50},
+    {"MinusOnTheFrenchSixKeyDigitsByPosition", {{Digit(6), U'-'}, {Digit(5), U'('}, {Digit(0), U'\u00E0'}, {Enter}},
+     -50},
+    {"MinusBesideTheRightShiftOnGerman", {{0x35, U'-'}, {Digit(5), U'5'}, {Digit(0), U'0'}, {Enter}}, -50},
+    {"KeypadDigitsWithNumLock", {{Pad1, U'1'}, {Pad2, U'2'}, {Pad7, U'7'}, {Enter}}, 127},
+    {"KeypadWithoutNumLockTypesNothing", {{Pad1}, {Pad2}, {Digit(4)}, {Enter}}, 4},
+    {"BackspaceCorrectsASlip", {{Digit(1)}, {Digit(2)}, {Backspace}, {Digit(3)}, {Enter}}, 13},
+    {"BackspacePastTheStart", {{Backspace}, {Digit(1)}, {Backspace}, {Backspace}, {Digit(5)}, {Enter}}, 5},
+    {"HeldBackspaceEmptiesTheEntry", {{Digit(8)}, {Digit(8)}, {Digit(8)}, {Backspace, 0, 5}, {Enter}}, 0},
+    {"EscapeAfterDigitsKeepsThePrice", {{Digit(9)}, {Digit(9)}, {Escape}}, 700},
+    {"EscapeAtOnceKeepsThePrice", {{Escape}}, 700},
+    {"HeldEscapeAfterTheCancelDoesNotQuit", {{ScanMinus}, {Escape, 0, 300}}, 700},
+    {"EnterAloneStoresZero", {{Enter}}, 0},
+};
+
+class TypedEntry : public EditRoad, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(TypedEntry, StoresWhatWasTypedOrKeepsThePrice) {
+  const EntryCase& c = GetParam();
+  ScopedCwd cwd(dir_.path());
+  ScriptedPlatform platform;
+  PastTitle(platform);
+  OpenLightTank(platform);
+  AddFrame(platform, PriceSpot, true);
+  for (const KeyStep& key : c.keys) {
+    ScriptInput press;
+    press.scanCode = key.make;
+    press.typed = key.typed;
+    platform.Add(press, key.frames);
+    AddFrame(platform, std::nullopt, false, static_cast<uint8_t>(LayoutScanCode(key.make, key.typed) | BreakBit));
+  }
+  AddFrame(platform, std::nullopt, false);
+  AddFrame(platform, SaveSpot, true);
+  AddFrame(platform, std::nullopt, false, Escape);
+  ASSERT_EQ(RunScripted(platform), 0);
+
+  ASSERT_TRUE(std::filesystem::exists(dir_.file("RULES.INI"))) << "the editor ended before Save";
+  std::string tank = Section(ReadFileText(dir_.file("RULES.INI")), "[1TNK]");
+  EXPECT_NE(tank.find("\r\nCost=" + std::to_string(c.cost) + "\r\n"), std::string::npos) << tank;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypedEntry, ::testing::ValuesIn(EntryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

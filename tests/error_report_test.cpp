@@ -2,57 +2,23 @@
 // the message box when nobody sees standard error, and the one errno table.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "base/runtime_error.h"
+#include "support/child.h"
+#include "support/files.h"
 
 namespace {
 
-std::string DialogSeen;
+std::string DialogFile;
 
+// The child ends right after the box: it leaves what the box showed in a file.
 void RecordingDialog(const char* title, const char* text) {
-  DialogSeen = std::string(title) + "|" + text;
-  // The child ends right after: hand what the box showed to the parent.
-  ssize_t ignored = write(3, DialogSeen.data(), DialogSeen.size());
-  (void)ignored;
-}
-
-struct Outcome {
-  int status;
-  std::string out, err, dialog;
-};
-
-std::string Drain(int fd) {
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
-// Reports in a child whose standard error is a pipe, as under a launcher.
-Outcome ReportInChild(bool noDialog) {
-  int out[2], err[2], box[2];
-  if (pipe(out) != 0 || pipe(err) != 0 || pipe(box) != 0) return {-1, "", "", ""};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    dup2(box[1], 3);
-    if (noDialog) setenv("VARNOK_NO_DIALOG", "1", 1); else unsetenv("VARNOK_NO_DIALOG");
-    SetErrorDialog(RecordingDialog);
-    errno = ENOSPC;
-    WriteErrorFromErrno("WriteRules", "write", "/home/me/game/RULES.INI");
-  }
-  for (int fd : {out[1], err[1], box[1]}) close(fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Drain(out[0]), Drain(err[0]), Drain(box[0])};
+  const std::string shown = std::string(title) + "|" + text;
+  WriteFileBytes(DialogFile, std::vector<uint8_t>(shown.begin(), shown.end()));
 }
 
 TEST(ErrorReport, ReportLinePlainLineAndTheBoxWithoutATerminal) {
@@ -60,11 +26,20 @@ TEST(ErrorReport, ReportLinePlainLineAndTheBoxWithoutATerminal) {
   const std::string line = "varnok: cannot write /home/me/game/RULES.INI: the disk is full";
   for (bool noDialog : {false, true}) {
     SCOPED_TRACE(noDialog ? "VARNOK_NO_DIALOG set" : "no terminal");
-    Outcome o = ReportInChild(noDialog);
-    EXPECT_EQ(o.status, 101);
-    EXPECT_EQ(o.out, report + "\r\n");
-    EXPECT_EQ(o.err, line + "\n");
-    EXPECT_EQ(o.dialog, noDialog ? "" : "Varnok - editor|" + report + "\n\n" + line + "\n");
+    TempDir dir;
+    DialogFile = dir.file("dialog");
+    // Standard error is a pipe in the child, as under a launcher.
+    ChildResult r = RunInChild([noDialog] {
+      if (noDialog) setenv("VARNOK_NO_DIALOG", "1", 1); else unsetenv("VARNOK_NO_DIALOG");
+      SetErrorDialog(RecordingDialog);
+      errno = ENOSPC;
+      WriteErrorFromErrno("WriteRules", "write", "/home/me/game/RULES.INI");
+    });
+    EXPECT_EQ(r.status, 101);
+    EXPECT_EQ(r.out, report + "\r\n");
+    EXPECT_EQ(r.err, line + "\n");
+    const std::string shown = std::filesystem::exists(DialogFile) ? ReadFileText(DialogFile) : "";
+    EXPECT_EQ(shown, noDialog ? "" : "Varnok - editor|" + report + "\n\n" + line + "\n");
   }
 }
 

@@ -1,6 +1,7 @@
 // The number prompt: entry rules, its own frames over the editor screens, the pointer.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "editor/screens.h"
 #include "screen/frames.h"
 #include "screen/prompt.h"
+#include "screen/scan_codes.h"
 #include "screen/scripted_platform.h"
 #include "support/editor_run.h"
 
@@ -15,17 +17,17 @@ namespace {
 
 constexpr const char* PriceText = "Enter Price: (-999..9999)";
 
-// Scan codes: keys 1..9 are 2..10, 0 is 11; releases add 128.
-constexpr uint8_t Key(int digit) { return static_cast<uint8_t>(digit == 0 ? 11 : digit + 1); }
-constexpr uint8_t Release(int digit) { return static_cast<uint8_t>(Key(digit) + 128); }
-constexpr uint8_t Minus = 12, PadMinus = 74, Enter = 28;
+constexpr uint8_t Key(int digit) { return static_cast<uint8_t>(digit == 0 ? ScanZero : ScanOne + digit - 1); }
+constexpr uint8_t Release(int digit) { return static_cast<uint8_t>(Key(digit) | BreakBit); }
+constexpr uint8_t Minus = ScanMinus, PadMinus = ScanPadMinus, Enter = ScanEnter, Escape = ScanEscape,
+                  Backspace = ScanBackspace;
 constexpr uint8_t Pad1 = 79, Pad2 = 80, Pad7 = 71, Pad0 = 82;
 
 struct PromptCase {
   const char* name;
   uint8_t digits;
   std::vector<uint8_t> codes;  // the last code of each prompt frame, one frame each
-  int16_t result;
+  std::optional<int16_t> result;  // nothing: cancelled
 };
 void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
@@ -40,8 +42,20 @@ const PromptCase PromptCases[] = {
     {"KeypadDigitsTypeNothing", 4, {Pad1, Pad2, Pad7, Pad0, Key(4), Enter}, 4},
     {"KeypadMinusTypesMinus", 4, {PadMinus, Key(2), Enter}, -2},
     {"ZeroKey", 2, {Key(0), Key(7)}, 7},
-    {"ReleasesAndOtherKeysTypeNothing", 2, {Release(1), 57, 30, 1, Key(8), Enter}, 8},
+    {"ReleasesAndOtherKeysTypeNothing", 2, {Release(1), 57, 30, 15, Key(8), Enter}, 8},
     {"FourNines", 4, {Key(9), Release(9), Key(9), Release(9), Key(9), Release(9), Key(9)}, 9999},
+    {"BackspaceRemovesTheLastDigit", 4, {Key(1), Key(2), Backspace, Key(3), Enter}, 13},
+    {"HeldBackspaceEmptiesTheEntryAndStopsAtItsStart", 4,
+     {Key(1), Key(2), Backspace, Backspace, Backspace, Backspace, Key(5), Enter}, 5},
+    {"BackspaceRemovesALoneMinus", 4, {Minus, Backspace, Key(7), Enter}, 7},
+    {"MinusAgainAfterBackspaceToTheStart", 4, {Key(1), Backspace, PadMinus, Key(4), Enter}, -4},
+    {"BackspaceThenFillTheEntry", 2, {Key(1), Backspace, Key(3), Key(4)}, 34},
+    {"EscapeAfterDigitsCancels", 4, {Key(1), Key(2), Escape, Escape | BreakBit}, std::nullopt},
+    {"EscapeAtOnceCancels", 4, {Escape, Escape | BreakBit}, std::nullopt},
+    {"EscapeAfterAMinusCancels", 4, {Minus, Escape, Escape | BreakBit}, std::nullopt},
+    {"HeldEscapeKeepsThePromptUntilReleased", 4, {Key(3), Escape, Escape, Escape, Escape, Escape | BreakBit},
+     std::nullopt},
+    {"KeysWhileTheCancellingEscapeIsHeldTypeNothing", 4, {Escape, Escape, Key(5)}, std::nullopt},
 };
 
 ScriptInput Scan(uint8_t code) {
@@ -61,9 +75,9 @@ TEST_P(PromptEntry, TypesTheNumber) {
   MenuState = 0;
   SelectedItem = 0;
 
-  EXPECT_EQ(PromptNumber(PriceText, c.digits), c.result);
+  EXPECT_EQ(PromptNumber(PriceText, c.digits, CategoryMenu), c.result);
   EXPECT_EQ(platform.retraces, static_cast<int>(c.codes.size())) << "one key read per frame";
-  EXPECT_EQ(MouseX, c.codes.back() == Enter ? 256 : c.digits);
+  EXPECT_EQ(MouseX, !c.result || c.codes.back() == Enter ? 256 : c.digits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PromptEntry, testing::ValuesIn(PromptCases),
@@ -77,7 +91,7 @@ TEST(Prompt, HeldDigitRepeatsAfterEachPause) {
   platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
     presented.push_back(platform.nowMicros);
   };
-  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", 4), 6666);
+  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", 4, CategoryMenu), 6666);
   ASSERT_EQ(presented.size(), 4u);
   for (size_t i = 1; i < presented.size(); ++i) {
     EXPECT_GE(presented[i] - presented[i - 1], 150000u);
@@ -120,7 +134,7 @@ TEST(Prompt, ScreensBeneathShowNoHighlightAndTakeNoPress) {
     EXPECT_EQ(InkColours(pixels, PictureBuffer, 73, 51, 6), std::set<int>{31});
   };
 
-  EXPECT_EQ(PromptNumber("Speed: (0..99)", 2), 4);
+  EXPECT_EQ(PromptNumber("Speed: (0..99)", 2, CategoryMenu), 4);
   EXPECT_EQ(frames, 3);
   EXPECT_EQ((EditorState{MenuState, SelectedItem, VehicleListPage, BuildingListPage}),
             (EditorState{2, 0, 0, 0}));
@@ -137,7 +151,7 @@ TEST(Prompt, PanelQuestionAndEntryStandWhereTheyShould) {
   platform.Add(ScriptInput{}).Add(Scan(Key(1))).Add(Scan(Enter));
   ScreenHarness harness(platform);
   MenuState = 0;
-  ASSERT_EQ(PromptNumber(PriceText, 4), 1);
+  ASSERT_EQ(PromptNumber(PriceText, 4, CategoryMenu), 1);
   ASSERT_EQ(platform.Screens().size(), 2u);
   const uint8_t* first = platform.Screens()[0].pixels.data();
   const uint8_t* second = platform.Screens()[1].pixels.data();
@@ -157,6 +171,48 @@ TEST(Prompt, PanelQuestionAndEntryStandWhereTheyShould) {
   EXPECT_EQ(Pixel(second, 149, 67), 31);
   EXPECT_EQ(Pixel(second, 152, 71), 31);
   EXPECT_EQ(InkColours(second, PictureBuffer, 147, 65, 1), std::set<int>{31});
+}
+
+TEST(Prompt, BackspaceRedrawsTheEntryAsBeforeTheKey) {
+  ScriptedPlatform platform;
+  platform.keepScreens = true;
+  platform.Add(ScriptInput{}).Add(Scan(Key(1))).Add(Scan(Minus)).Add(Scan(Backspace)).Add(Scan(Enter));
+  ScreenHarness harness(platform);
+  MenuState = 0;
+  ASSERT_EQ(PromptNumber(PriceText, 4, CategoryMenu), 0);
+  ASSERT_EQ(platform.Screens().size(), 4u);
+  const auto& screens = platform.Screens();
+  EXPECT_NE(screens[1].pixels, screens[0].pixels) << "the 1 is shown";
+  EXPECT_EQ(screens[2].pixels, screens[1].pixels) << "a minus after the first place is ignored";
+  EXPECT_EQ(screens[3].pixels, screens[0].pixels) << "after Backspace the entry is empty again";
+}
+
+// While the Escape that cancelled is held the panel stays, and nothing beneath reacts.
+TEST(Prompt, CancellingEscapeHeldKeepsThePanelOverInertScreens) {
+  ScriptedPlatform platform;
+  platform.Add(ScriptInput{});
+  ScriptInput held;
+  held.buttons = 1;
+  held.scanCode = Key(7);
+  platform.Add(held);
+  held.scanCode = Escape;
+  platform.Add(held, 40);
+  held.scanCode = Escape | BreakBit;
+  platform.Add(held);
+  ScreenHarness harness(platform);
+  MenuState = 0;
+  SelectedItem = 0;
+  int frames = 0;
+  platform.onScreen = [&](const uint8_t* pixels, const ScriptedPlatform::Palette&) {
+    ++frames;
+    EXPECT_EQ(MouseX, 4);
+    EXPECT_EQ(Pixel(pixels, 100, 45), 95) << "panel shown";
+  };
+  EXPECT_EQ(PromptNumber(PriceText, 4, CategoryMenu), std::nullopt);
+  EXPECT_EQ(frames, 42);
+  EXPECT_EQ(MenuState, 0) << "a press beneath the prompt opened a list";
+  EXPECT_EQ(MouseX, 256);
+  EXPECT_EQ(platform.pointer, std::make_pair(202, 65));
 }
 
 }  // namespace

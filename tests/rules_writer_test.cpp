@@ -19,6 +19,7 @@
 #include "output/rules_writer.h"
 #include "output/template.h"
 #include "rules/tables.h"
+#include "support/child.h"
 #include "support/files.h"
 
 namespace {
@@ -69,40 +70,6 @@ bool DropEffectiveCapabilities() {
   if (syscall(SYS_capget, &header, data) != 0) return false;
   for (auto& d : data) d.effective = 0;
   return syscall(SYS_capset, &header, data) == 0;
-}
-
-struct ChildResult {
-  int exitCode;  // -1 when the child did not exit normally
-  std::string out, err;
-};
-
-// Runs body in a child whose standard output is captured; the runtime error report
-// ends the child.
-std::string ReadAllFrom(int fd) {
-  std::string text;
-  char chunk[256];
-  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
-ChildResult RunInChild(void (*body)()) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {-1, "pipe failed", ""};
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-    body();
-    _exit(0);
-  }
-  close(out[1]);
-  close(err[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAllFrom(out[0]), ReadAllFrom(err[0])};
 }
 
 class RulesWriterTest : public ::testing::Test {
@@ -307,7 +274,7 @@ TEST_F(RulesWriterTest, RepeatedSavesAreIdenticalAndReplaceTheReadOnlyFile) {
     if (!DropEffectiveCapabilities()) _exit(90);
     WriteRules();
   });
-  ASSERT_EQ(child.exitCode, 0) << child.out;
+  ASSERT_EQ(child.status, 0) << child.out;
   std::vector<std::string> lines = CrLfLines(ReadFileText(rules));
   std::vector<std::string> tank = SectionOf(lines, "[1TNK]");
   EXPECT_NE(std::find(tank.begin(), tank.end(), "Cost=900"), tank.end());
@@ -365,10 +332,8 @@ TEST(RulesWriterFailures, FailureReportsAndLeavesTheOldFileAlone) {
       WriteRules();
     });
     chmod(dir.path().c_str(), 0755);
-    char report[64];
-    std::snprintf(report, sizeof report, "Runtime error %03d at WriteRules.\r\n", c.code);
-    EXPECT_EQ(child.exitCode, c.code);
-    EXPECT_EQ(child.out, report);
+    EXPECT_EQ(child.status, c.code);
+    EXPECT_EQ(child.out, Report(c.code, "WriteRules"));
     EXPECT_EQ(ReadFileText(rules), OldRules);
     EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"RULES.INI"});
   }
@@ -402,8 +367,8 @@ TEST(RulesWriterFailures, TargetThatIsNoFileIsReportedAndLeftAlone) {
       alarm(20);  // a FIFO opened for reading would wait for a writer
       WriteRules();
     });
-    EXPECT_EQ(child.exitCode, 5);
-    EXPECT_EQ(child.out, "Runtime error 005 at WriteRules.\r\n");
+    EXPECT_EQ(child.status, 5);
+    EXPECT_EQ(child.out, Report(5, "WriteRules"));
     EXPECT_EQ(child.err, std::string("varnok: cannot replace RULES.INI: ") + c.reason + "\n");
     EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"RULES.INI"});
     EXPECT_EQ(ModeOf(rules), mode);

@@ -286,6 +286,7 @@ TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
     for (int f = -1; f < (CannotFail(calls[i]) ? 0 : static_cast<int>(std::size(Faults))); ++f)
       cases.push_back({i, f, "", {}, {}, {}, {}, {}, {}, ""});
 
+  std::printf("%zu system calls of the Save, %zu runs\n", calls.size(), cases.size());
   for (size_t k = 0; k < cases.size(); ++k) cases[k].dir = Copy("case" + std::to_string(k));
   std::atomic<size_t> next{0};
   auto worker = [&] {

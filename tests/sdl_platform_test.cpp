@@ -15,6 +15,7 @@
 
 #include "screen/frames.h"
 #include "screen/platform.h"
+#include "screen/pointer.h"
 #include "screen/sdl_platform.h"
 #include "screen/sdl_scancodes.h"
 #include "support/xvfb.h"
@@ -23,6 +24,7 @@
 #include <SDL2/SDL.h>
 // clang-format off
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 // clang-format on
 
@@ -127,6 +129,31 @@ class XClient {
     unsigned mask;
     XQueryPointer(display_, window, &root, &child, &rootX, &rootY, &x, &y, &mask);
     return {x, y};
+  }
+
+  // The minimum size the window asks the window manager for; 0x0 without one.
+  std::pair<int, int> MinimumSize(::Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display_, window, &hints, &supplied) || !(hints.flags & PMinSize)) return {0, 0};
+    return {hints.min_width, hints.min_height};
+  }
+
+  // The window's icon as the window manager reads it: width, height, then ARGB pixels.
+  std::vector<unsigned long> Icon(::Window window) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> icon;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_ICON", False), 0, 1 << 16, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+      auto* values = reinterpret_cast<unsigned long*>(data);
+      icon.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return icon;
   }
 
   void Focus(::Window window) {
@@ -659,6 +686,206 @@ TEST_F(SdlWindowTest, DelayKeepsTheWindowAliveAndLastsItsTime) {
   watcher.join();
   EXPECT_GE(elapsedMs, 2500.0);
   EXPECT_TRUE(redrawn) << "the resized window was not redrawn during the delay";
+}
+
+// Key presses as the host delivers them, with the text the user's layout typed.
+TEST_F(SdlWindowTest, DigitsAndMinusArriveWithTheCodesOfTheirUsKeys) {
+  struct Case {
+    const char* name;
+    SDL_Scancode key;
+    SDL_Keycode symbol;
+    uint16_t mod;
+    const char* text;  // nullptr: the key types nothing
+    uint8_t make;      // while held; the release sends it with 128 added
+  };
+  const Case cases[] = {
+      {"6 key typing a minus (French)", SDL_SCANCODE_6, SDLK_6, 0, "-", 12},
+      {"6 key typing 6 with Shift (French)", SDL_SCANCODE_6, SDLK_6, KMOD_LSHIFT, "6", 7},
+      {"5 key typing a bracket keeps its code (French)", SDL_SCANCODE_5, SDLK_5, 0, "(", 6},
+      {"0 key typing a grave a keeps its code (French)", SDL_SCANCODE_0, SDLK_0, 0, "\xC3\xA0", 11},
+      {"minus beside the right Shift (German)", SDL_SCANCODE_SLASH, SDLK_MINUS, 0, "-", 12},
+      {"its symbol decides where no text comes", SDL_SCANCODE_SLASH, SDLK_MINUS, 0, nullptr, 12},
+      {"sharp s key keeps its code (German)", SDL_SCANCODE_MINUS, 0xDF, 0, "\xC3\x9F", 12},
+      {"slash key typing a slash keeps its code", SDL_SCANCODE_SLASH, SDLK_SLASH, 0, "/", 0x35},
+      {"a dead key's two characters keep its code", SDL_SCANCODE_GRAVE, SDLK_CARET, 0, "^5", 0x29},
+      {"keypad 5 with Num Lock", SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NUM, "5", 6},
+      {"keypad 0 with Num Lock, by its symbol", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NUM, nullptr, 11},
+      {"keypad 9 with Num Lock, by its symbol", SDL_SCANCODE_KP_9, SDLK_KP_9, KMOD_NUM, nullptr, 10},
+      {"keypad 5 without Num Lock", SDL_SCANCODE_KP_5, SDLK_KP_5, 0, nullptr, 76},
+      {"keypad minus keeps its code", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_NUM, "-", 74},
+      {"Escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, nullptr, 1},
+      {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, 0, nullptr, 28},
+      {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM, nullptr, 28},
+  };
+  SDL_Window* sdlWindow = FocusWindow();
+  ASSERT_NE(sdlWindow, nullptr);
+  auto pushKey = [&](Uint32 type, const Case& c) {
+    SDL_Event event{};
+    event.key.type = type;
+    event.key.windowID = SDL_GetWindowID(sdlWindow);
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = c.key;
+    event.key.keysym.sym = c.symbol;
+    event.key.keysym.mod = c.mod;
+    return SDL_PushEvent(&event) == 1;
+  };
+  auto pushText = [&](const char* text) {
+    SDL_Event event{};
+    event.text.type = SDL_TEXTINPUT;
+    event.text.windowID = SDL_GetWindowID(sdlWindow);
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+    return SDL_PushEvent(&event) == 1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(pushKey(SDL_KEYDOWN, c));
+    if (c.text) {
+      ASSERT_TRUE(pushText(c.text));
+    }
+    EXPECT_EQ(::ReadScanCode(), c.make);
+    ASSERT_TRUE(pushKey(SDL_KEYUP, c));
+    EXPECT_EQ(::ReadScanCode(), c.make + 128);
+    // Text that follows no key press (an input method's) changes nothing.
+    ASSERT_TRUE(pushText("-"));
+    EXPECT_EQ(::ReadScanCode(), c.make + 128);
+  }
+  ::FlushKeyboardBuffer();
+}
+
+// A backend window on an X server of the test's own: a screen size or a keyboard layout
+// of the test's choosing.
+class OwnServer {
+ public:
+  // screen: "WxHxDepth"; layout: the XKB layout set before the window opens, or "".
+  ::testing::AssertionResult Open(const std::string& screen, const std::string& layout = "") {
+    if (!server_.Start(screen)) return ::testing::AssertionFailure() << server_.error();
+    if (!layout.empty() && !Shell("setxkbmap -display " + server_.display() + " " + layout))
+      return ::testing::AssertionFailure() << "setxkbmap " << layout << " failed";
+    setenv("DISPLAY", server_.display().c_str(), 1);
+    x_ = std::make_unique<XClient>(server_.display());
+    if (!x_->ok()) return ::testing::AssertionFailure() << "cannot open " << server_.display();
+    platform_ = std::make_unique<SdlPlatform>();
+    SetPlatformBackend(platform_.get());
+    if (::MouseReset() == 0) return ::testing::AssertionFailure() << "no mouse";
+    ::SetVideoMode(0x13);
+    if (!WaitFor([&] { return (window_ = x_->Find(Title)) != 0 && x_->Viewable(window_); }))
+      return ::testing::AssertionFailure() << "no window titled " << Title;
+    return ::testing::AssertionSuccess();
+  }
+  ~OwnServer() {
+    if (platform_) ::SetVideoMode(3);
+    platform_.reset();
+    SetPlatformBackend(nullptr);
+    x_.reset();
+  }
+
+  XClient& x() { return *x_; }
+  ::Window window() const { return window_; }
+  std::string Id() const { return std::to_string(window_); }
+  bool Xdotool(const std::string& args) { return Shell("DISPLAY=" + server_.display() + " xdotool " + args); }
+  bool Focus() {
+    if (!Xdotool("mousemove --window " + Id() + " 100 100")) return false;
+    x_->Focus(window_);
+    return WaitFor([] { return SDL_GetKeyboardFocus() != nullptr; }, 2000);
+  }
+
+ private:
+  XvfbServer server_;
+  std::unique_ptr<XClient> x_;
+  std::unique_ptr<SdlPlatform> platform_;
+  ::Window window_ = 0;
+};
+
+// Real keys of French and German keyboards, pressed through the X server's own layout.
+TEST(SdlKeyboardLayouts, DigitsAndMinusAsTheKeysShowThemOtherKeysAsBefore) {
+  struct Key {
+    const char* name;  // X key symbol; xdotool presses the key (and Shift) that types it
+    uint8_t make;
+  };
+  struct Layout {
+    const char* name;
+    std::vector<Key> keys;
+  };
+  const std::vector<Key> everywhere = {
+      {"Escape", 1}, {"Return", 28}, {"KP_Enter", 28}, {"KP_Subtract", 74}, {"BackSpace", 14}, {"KP_End", 79},
+  };
+  const Layout layouts[] = {
+      {"fr",
+       {{"minus", 12}, {"5", 6}, {"0", 11}, {"6", 7}, {"parenleft", 6}, {"agrave", 11}, {"eacute", 3},
+        {"a", 0x10}, {"q", 0x1E}, {"parenright", 12}}},
+      {"de",
+       {{"minus", 12}, {"5", 6}, {"0", 11}, {"ssharp", 12}, {"question", 12}, {"underscore", 0x35}, {"z", 0x15}, {"y", 0x2C},
+        {"numbersign", 0x2B}}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    OwnServer own;
+    ASSERT_TRUE(own.Open("1280x1024x24", layout.name));
+    ASSERT_TRUE(own.Focus());
+    std::vector<Key> keys = layout.keys;
+    keys.insert(keys.end(), everywhere.begin(), everywhere.end());
+    for (const Key& key : keys) {
+      SCOPED_TRACE(key.name);
+      ASSERT_TRUE(own.Xdotool(std::string("keydown ") + key.name));
+      EXPECT_TRUE(WaitFor([&] { return ::ReadScanCode() == key.make; }, 2000)) << int{::ReadScanCode()};
+      ASSERT_TRUE(own.Xdotool(std::string("keyup ") + key.name));
+      EXPECT_TRUE(WaitFor([&] { return ::ReadScanCode() == key.make + 128; }, 2000)) << int{::ReadScanCode()};
+    }
+    // With Num Lock on the keypad's keys type digits.
+    ASSERT_TRUE(own.Xdotool("key Num_Lock"));
+    for (const Key& key : std::vector<Key>{{"KP_1", 2}, {"KP_5", 6}, {"KP_0", 11}, {"KP_Subtract", 74}}) {
+      SCOPED_TRACE(key.name);
+      ASSERT_TRUE(own.Xdotool(std::string("keydown ") + key.name));
+      EXPECT_TRUE(WaitFor([&] { return ::ReadScanCode() == key.make; }, 2000)) << int{::ReadScanCode()};
+      ASSERT_TRUE(own.Xdotool(std::string("keyup ") + key.name));
+      EXPECT_TRUE(WaitFor([&] { return ::ReadScanCode() == key.make + 128; }, 2000)) << int{::ReadScanCode()};
+    }
+  }
+}
+
+// The first window on desktops of two sizes, the minimum size kept, the pointer as icon.
+TEST(SdlFirstWindow, FitsTheDesktopRefusesToShrinkBelowTheMinimumAndShowsThePointer) {
+  struct Case {
+    const char* screen;
+    std::pair<int, int> size;
+  };
+  const Case cases[] = {{"1920x1080x24", {960, 720}}, {"3840x2160x24", {1920, 1440}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    OwnServer own;
+    ASSERT_TRUE(own.Open(c.screen));
+    EXPECT_EQ(own.x().Size(own.window()), c.size);
+    EXPECT_EQ(own.x().MinimumSize(own.window()), (std::pair{320, 240}));
+
+    // The icon: the sprite twice as large, opaque exactly where the sprite has a pixel.
+    std::vector<unsigned long> icon = own.x().Icon(own.window());
+    ASSERT_GE(icon.size(), 2u);
+    ASSERT_EQ(icon[0], 34u);
+    ASSERT_EQ(icon[1], 34u);
+    ASSERT_EQ(icon.size(), 2u + 34 * 34);
+    int wrong = 0;
+    for (int y = 0; y < 34; ++y)
+      for (int x = 0; x < 34; ++x) {
+        unsigned long argb = icon[2 + y * 34 + x];
+        uint8_t sprite = PointerSprite[y / 2][x / 2];
+        wrong += ((argb >> 24 & 0xFF) == 0xFF) != (sprite != 0);
+        if (sprite == 40) wrong += (argb & 0xFFFFFF) != 0x00FF00;  // the bright outer ring
+      }
+    EXPECT_EQ(wrong, 0);
+
+    for (auto [width, height] : {std::pair{200, 100}, {100, 400}, {639, 120}}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+      std::pair<int, int> kept{std::max(width, 320), std::max(height, 240)};
+      ASSERT_TRUE(own.Xdotool("windowsize " + own.Id() + " " + std::to_string(width) + " " +
+                              std::to_string(height)));
+      EXPECT_TRUE(WaitFor([&] { return own.x().Size(own.window()) == kept; }))
+          << own.x().Size(own.window()).first << "x" << own.x().Size(own.window()).second;
+    }
+    ASSERT_TRUE(own.Xdotool("windowsize " + own.Id() + " 400 300"));
+    EXPECT_TRUE(WaitFor([&] { return own.x().Size(own.window()) == std::pair{400, 300}; }));
+    ::DelayMs(200);
+    EXPECT_EQ(own.x().Size(own.window()), (std::pair{400, 300})) << "a size above the minimum stays";
+  }
 }
 
 }  // namespace

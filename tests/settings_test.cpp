@@ -19,6 +19,7 @@
 
 #include "rules/tables.h"
 #include "screen/picture.h"
+#include "support/child.h"
 #include "support/files.h"
 
 namespace {
@@ -147,54 +148,11 @@ Bytes DefaultTables() {
   return CurrentTables();
 }
 
-struct ChildResult {
-  int status;  // exit code, or -signal
-  std::string out, err;
-};
-
-std::string ReadAllFrom(int fd) {
-  std::string text;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
-// Runs body in a forked child with standard output and standard error captured (each
-// small enough for its pipe); a body that returns exits 0.
-ChildResult RunInChild(const std::function<void()>& body) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {-1000, "", ""};
-  fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-    body();
-    _exit(0);
-  }
-  close(out[1]);
-  close(err[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ChildResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), ReadAllFrom(out[0]),
-                ReadAllFrom(err[0])};
-  return r;
-}
-
 // The unprivileged user the tests switch to when they run as root.
 constexpr uid_t Nobody = 65534;
 
 // In a child: from root to an unprivileged user; false where the test is not root.
 bool BecomeNobody() { return geteuid() == 0 && setresgid(Nobody, Nobody, Nobody) == 0 && setresuid(Nobody, Nobody, Nobody) == 0; }
-
-std::string Report(int code, const char* place) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %s.\r\n", code, place);
-  return text;
-}
 
 std::vector<std::string> DirectoryEntries(const std::string& dir) {
   std::vector<std::string> names;

@@ -8,8 +8,8 @@ WINDOWS_PACKAGES=(cmake make g++ pkg-config libsdl2-dev g++-mingw-w64-x86-64-pos
   gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest)
 # The fuzz build's runtime (clang_runtime_package) joins these once clang is there.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libgif-dev libpng-dev clang xvfb xdotool xauth x11-utils libx11-dev strace
-  "${WINDOWS_PACKAGES[@]}" wine64)
+  libgif-dev libpng-dev clang xvfb xdotool xauth x11-utils x11-xkb-utils libx11-dev
+  strace ninja-build "${WINDOWS_PACKAGES[@]}" wine64)
 
 # The sanitizer and libFuzzer runtime that matches the installed clang's major version.
 clang_runtime_package() {

@@ -16,7 +16,7 @@ bench_dir="$(dirname "$program")/bench"
 reference="$bench_dir/sdl_reference"
 probe="$bench_dir/first_frame_probe"
 for file in "$program" "$reference" "$probe"; do
-  [ -f "$file" ] || { echo "no $file (build with -DVARNOK_BENCH=ON)" >&2; exit 2; }
+  [ -f "$file" ] || { echo "no $file (build the target program with -DVARNOK_BENCH=ON)" >&2; exit 2; }
 done
 command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)" >&2; exit 2; }
 command -v xdotool >/dev/null || { echo "xdotool is missing" >&2; exit 2; }

@@ -1,5 +1,7 @@
 # The title picture: drawn by title_art, encoded by picture_encode, and appended to the
-# linked image to make the program file `varnok`.
+# linked image by append_picture to make the program file `varnok` (target `program`).
+# The target has a name of its own: a target named like its output file is a rule that
+# never holds with make, and every build would re-make the program file.
 # A cross build runs the tools of a host build (VARNOK_HOST_TOOLS, their directory).
 foreach(tool title_art picture_encode append_picture)
   if(CMAKE_CROSSCOMPILING)
@@ -10,6 +12,10 @@ foreach(tool title_art picture_encode append_picture)
     target_compile_options(${tool} PRIVATE ${VARNOK_WARNINGS})
   endif()
 endforeach()
+# It reads the image end of the program file it replaces, with the editor's own code.
+if(NOT CMAKE_CROSSCOMPILING)
+  target_link_libraries(append_picture PRIVATE varnok_core)
+endif()
 
 set(VARNOK_TITLE_INDICES ${CMAKE_BINARY_DIR}/title.idx)
 set(VARNOK_TITLE_PICTURE ${CMAKE_BINARY_DIR}/title.orb)
@@ -23,8 +29,10 @@ add_custom_command(OUTPUT ${VARNOK_TITLE_PICTURE}
   COMMAND picture_encode ${VARNOK_TITLE_INDICES} ${VARNOK_TITLE_PICTURE}
   DEPENDS picture_encode ${VARNOK_TITLE_INDICES}
   COMMENT "Encoding the title picture" VERBATIM)
+# Re-made only when the image, the picture or the tool changed; what a Save stored behind
+# the picture of the old program file is carried over.
 add_custom_command(OUTPUT ${VARNOK_PROGRAM}
   COMMAND append_picture $<TARGET_FILE:varnok_image> ${VARNOK_TITLE_PICTURE} ${VARNOK_PROGRAM}
   DEPENDS append_picture varnok_image ${VARNOK_TITLE_PICTURE}
   COMMENT "Appending the title picture to the program file" VERBATIM)
-add_custom_target(varnok ALL DEPENDS ${VARNOK_PROGRAM})
+add_custom_target(program ALL DEPENDS ${VARNOK_PROGRAM})

@@ -13,7 +13,7 @@ if(VARNOK_SHOT_PNG_FOUND)
     VARNOK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VARNOK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_custom_target(screenshots
     COMMAND screenshots_tool ${CMAKE_BINARY_DIR}/varnok ${CMAKE_SOURCE_DIR}/docs
-    DEPENDS screenshots_tool varnok
+    DEPENDS screenshots_tool program
     COMMENT "Writing the screen pictures into docs/" VERBATIM)
 else()
   message(STATUS "libpng not found: no target screenshots")

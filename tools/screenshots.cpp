@@ -92,7 +92,7 @@ void BuildScript(Script& s) {
 
 int Run(const std::string& programFile, const std::string& outputDir) {
   if (!std::filesystem::is_regular_file(programFile)) {
-    std::fprintf(stderr, "screenshots: no program file at %s (build the target varnok)\n",
+    std::fprintf(stderr, "screenshots: no program file at %s (build the target program)\n",
                  programFile.c_str());
     return 2;
   }

@@ -1,6 +1,7 @@
 // The three property pages: one mechanism that walks a page's row table.
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -117,7 +118,8 @@ void RunAction(const PageRow& row, uint8_t* record) {
       // moves MouseX off every box; the rest of this pass still tests where the press was,
       // so that typing a number cannot also flip a right-column row beside it.
       uint16_t x = MouseX, y = MouseY;
-      value = PromptNumber(action.prompt, action.digits);
+      if (std::optional<int16_t> typed = PromptNumber(action.prompt, action.digits, CategoryMenu))
+        value = *typed;
       MouseX = x;
       MouseY = y;
       break;

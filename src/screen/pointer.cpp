@@ -40,7 +40,15 @@ struct CycleColours {
 };
 constexpr CycleColours Green{48, 63, 32};  // no button down
 constexpr CycleColours Blue{40, 63, 32};   // a button down
+constexpr uint8_t BracketGrey = 48;
 }  // namespace
+
+SpriteColour PointerIdleColour(uint8_t index) {
+  if (index == FirstRing) return {0, Green.bright, 0};
+  if (index > FirstRing && index <= FirstRing + 3) return {0, Green.ring, 0};
+  if (index == ArcEnds) return {0, Green.ends, 0};
+  return {BracketGrey, BracketGrey, BracketGrey};
+}
 
 void DrawPointer() {
   for (int j = 0; j < 17; ++j)

@@ -1,22 +1,17 @@
-// The modal number prompt: its own frame loop over the editor screens, fed by the
+// The modal number prompt: its own frame loop over the screens beneath, fed by the
 // keyboard's last scan code.
 #include "screen/prompt.h"
 
 #include <cstring>
 #include <string>
 
-#include "editor/screens.h"
 #include "screen/font.h"
 #include "screen/frames.h"
 #include "screen/platform.h"
+#include "screen/scan_codes.h"
 
 namespace {
 
-constexpr uint8_t ScanOne = 2;    // keys 1..9 are codes 2..10
-constexpr uint8_t ScanZero = 11;
-constexpr uint8_t ScanMinus = 12;
-constexpr uint8_t ScanEnter = 28;
-constexpr uint8_t ScanPadMinus = 74;
 constexpr uint16_t KeyPauseMs = 150;
 
 int16_t CentredColumn(const std::string& text) {
@@ -44,7 +39,7 @@ std::string TypedPart(const std::string& entry) {
 
 }  // namespace
 
-int16_t PromptNumber(std::string_view prompt, uint8_t maxDigits) {
+std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, PaintBeneath paintBeneath) {
   SetMousePosition(1, 1);
   SetMouseWindow(0, 0, 303, 12);
 
@@ -52,12 +47,14 @@ int16_t PromptNumber(std::string_view prompt, uint8_t maxDigits) {
   std::string entry(maxDigits, '_');
   size_t position = 1;
   bool finished = false;
+  bool closedByKey = false;
+  bool cancelled = false;
   // Left of every box beneath: the screens drawn behind the prompt take no click.
   MouseX = maxDigits;
 
   while (!finished) {
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
-    CategoryMenu();
+    paintBeneath();
     DrawPanel(100, 45, 210, 82, BackBuffer);
     DrawText(CentredColumn(question), 50, 31, question);
     DrawText(CentredColumn(entry), 65, 31, entry);
@@ -65,7 +62,10 @@ int16_t PromptNumber(std::string_view prompt, uint8_t maxDigits) {
 
     const uint8_t code = ReadScanCode();
     const bool room = position <= entry.size();
-    if (code >= ScanOne && code <= ScanZero && room) {
+    if (cancelled) {
+      // The last key stays Escape while it is held: the main loop would take it for Quit.
+      finished = code != ScanEscape;
+    } else if (code >= ScanOne && code <= ScanZero && room) {
       entry[position - 1] = code == ScanZero ? '0' : static_cast<char>('0' + code - 1);
       DelayMs(KeyPauseMs);
       ++position;
@@ -75,17 +75,28 @@ int16_t PromptNumber(std::string_view prompt, uint8_t maxDigits) {
         DelayMs(KeyPauseMs);
         position = 2;
       }
+    } else if (code == ScanBackspace) {
+      if (position > 1) {
+        --position;
+        entry[position - 1] = '_';
+        DelayMs(KeyPauseMs);
+      }
     } else if (code == ScanEnter) {
       finished = true;
+      closedByKey = true;
       entry = TypedPart(entry);
-      MouseX = 256;
+    } else if (code == ScanEscape) {
+      cancelled = true;
+      closedByKey = true;
     }
     FlushKeyboardBuffer();
     if (position == static_cast<size_t>(maxDigits) + 1) finished = true;
   }
+  if (closedByKey) MouseX = 256;
 
   const int16_t result = EntryValue(entry);
   SetMouseWindow(0, 12, 303, 183);
   SetMousePosition(202, 65);
+  if (cancelled) return std::nullopt;
   return result;
 }

@@ -2,6 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-int16_t PromptNumber(std::string_view prompt, uint8_t maxDigits);
+// Draws the screens the prompt stands over into BackBuffer, which holds the picture.
+using PaintBeneath = void (*)();
+
+// The typed number; nothing when the user cancelled with Escape.
+std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, PaintBeneath paintBeneath);

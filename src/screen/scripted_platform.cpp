@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "screen/scan_codes.h"
+
 namespace {
 // The retrace rate of the 320x200 mode, 70.086 Hz, as a ratio of integers:
 // tick k starts at ceil(k * RetraceMicrosNum / RetraceMicrosDen) microseconds.
@@ -42,7 +44,7 @@ void ScriptedPlatform::BeginFrame() {
     ClampPointer();
   }
   buttons_ = input.buttons;
-  if (input.scanCode) scanCode_ = *input.scanCode;
+  if (input.scanCode) scanCode_ = LayoutScanCode(*input.scanCode, input.typed);
   keysWaiting = std::clamp(keysWaiting + std::max(input.typeKeys, 0), 0, TypeAheadCapacity);
   if (input.close) closed_ = true;
 }

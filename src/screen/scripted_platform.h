@@ -20,6 +20,7 @@ struct ScriptInput {
   std::optional<std::pair<int, int>> move;  // pointer moved to (x, y), driver coordinates
   uint8_t buttons = 0;                      // bit 0 left, bit 1 right, bit 2 middle
   std::optional<uint8_t> scanCode;          // the keyboard sent this byte last
+  char32_t typed = 0;                       // what the host layout typed with that key (0: nothing)
   int typeKeys = 0;                         // keystrokes added to the type-ahead buffer
   bool close = false;                       // the window is closed: the next call throws ProgramExit{0}
 };

@@ -14,8 +14,10 @@
 #include <limits>
 #include <thread>
 
+#include "screen/sdl_colour.h"
+#include "screen/sdl_keyboard.h"
 #include "screen/sdl_presenter.h"
-#include "screen/sdl_scancodes.h"
+#include "screen/sdl_window.h"
 #include "screen/window_picture.h"
 
 namespace {
@@ -24,25 +26,12 @@ using Clock = std::chrono::steady_clock;
 using Nanoseconds = std::chrono::nanoseconds;
 
 constexpr const char* WindowTitle = "Varnok - editor";
-constexpr int WindowWidth = 960;
-constexpr int WindowHeight = 720;
 constexpr int64_t RetraceMilliHz = 70086;  // the mode's refresh rate, 70.086 Hz
-constexpr int TypeAheadSize = 15;          // the BIOS buffer holds 15 keystrokes
 constexpr int PointerCentre = 8;           // the sprite's centre lies 8 pixels right and down
-constexpr uint8_t BreakBit = 0x80;
 constexpr int64_t PumpIntervalNs = 1'000'000;  // host input is read at most this often
 
 int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
 int CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
-
-// 6-bit DAC components widened to 8 bits so that 63 becomes 255.
-uint32_t WidenColour(uint8_t red, uint8_t green, uint8_t blue) {
-  auto widen = [](uint8_t v) -> uint32_t {
-    v &= 63;
-    return static_cast<uint32_t>((v << 2) | (v >> 4));
-  };
-  return 0xFF000000u | widen(red) << 16 | widen(green) << 8 | widen(blue);
-}
 
 [[noreturn]] void EndProgram() {
   SDL_Quit();
@@ -71,9 +60,7 @@ struct SdlPlatform::State {
   int parkedX = 0, parkedY = 0;    // driver position while there is no window
   int minX = 0, minY = 0, maxX = 639, maxY = 199;
 
-  uint8_t scanCode = 0;
-  int keysWaiting = 0;
-  int swallowedKey = SDL_SCANCODE_UNKNOWN;  // the Enter of Alt+Enter, until released
+  SdlKeyboard keyboard;
 
   // Retrace ticks counted from the epoch: tick n starts at ceil(n / 70.086 Hz).
   int64_t TickAt(Clock::time_point t) const {
@@ -117,14 +104,14 @@ struct SdlPlatform::State {
 
   void OpenWindow() {
     if (window || !InitVideo()) return;
-    window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowWidth,
-                              WindowHeight, SDL_WINDOW_RESIZABLE);
+    window = OpenProgramWindow(WindowTitle);
     if (!window) {
       std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
       return;
     }
+    SetMinimumSize(window);
     SDL_ShowCursor(SDL_DISABLE);
-    SDL_StopTextInput();
+    SDL_StartTextInput();  // the text a key types tells which digit or minus the user's layout shows
     int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
     SDL_GetGlobalMouseState(&globalX, &globalY);
     SDL_GetWindowPosition(window, &windowX, &windowY);
@@ -151,33 +138,6 @@ struct SdlPlatform::State {
     windowChanged = true;
   }
 
-  void KeyPressed(const SDL_KeyboardEvent& key) {
-    SDL_Scancode host = key.keysym.scancode;
-    if ((host == SDL_SCANCODE_RETURN || host == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0) {
-      if (!key.repeat && window) ToggleFullscreen();
-      swallowedKey = host;
-      return;
-    }
-    const ScanCodeEntry* entry = FindScanCode(host);
-    if (!entry) return;
-    if (entry->role == KeyRole::Pause) {
-      scanCode = entry->make | BreakBit;
-      return;
-    }
-    scanCode = entry->make;
-    if (entry->role == KeyRole::Typed && keysWaiting < TypeAheadSize) ++keysWaiting;
-  }
-
-  void KeyReleased(const SDL_KeyboardEvent& key) {
-    if (key.keysym.scancode == swallowedKey) {
-      swallowedKey = SDL_SCANCODE_UNKNOWN;
-      return;
-    }
-    const ScanCodeEntry* entry = FindScanCode(key.keysym.scancode);
-    if (!entry || entry->role == KeyRole::Pause) return;
-    scanCode = entry->make | BreakBit;
-  }
-
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
@@ -187,6 +147,9 @@ struct SdlPlatform::State {
           case SDL_WINDOWEVENT_CLOSE:
             EndProgram();
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (window) KeepMinimumSize(window);
+            windowChanged = true;
+            break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
@@ -197,10 +160,13 @@ struct SdlPlatform::State {
         }
         break;
       case SDL_KEYDOWN:
-        KeyPressed(event.key);
+        if (keyboard.Pressed(event.key) && window) ToggleFullscreen();
+        break;
+      case SDL_TEXTINPUT:
+        keyboard.Typed(event.text.text);
         break;
       case SDL_KEYUP:
-        KeyReleased(event.key);
+        keyboard.Released(event.key);
         break;
       case SDL_MOUSEMOTION:
         pointerX = event.motion.x;
@@ -346,17 +312,17 @@ void SdlPlatform::SetMouseWindow(int x1, int y1, int x2, int y2) {
 
 uint8_t SdlPlatform::ReadScanCode() {
   state_->Pump();
-  return state_->scanCode;
+  return state_->keyboard.ScanCode();
 }
 
 bool SdlPlatform::KeyWaiting() {
   state_->Pump();
-  return state_->keysWaiting > 0;
+  return state_->keyboard.KeyWaiting();
 }
 
 void SdlPlatform::FlushKeyboardBuffer() {
   state_->Pump();
-  state_->keysWaiting = 0;
+  state_->keyboard.Flush();
 }
 
 void SdlPlatform::DelayMs(uint16_t ms) {

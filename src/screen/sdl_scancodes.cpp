@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL_scancode.h>
 
+#include "screen/scan_codes.h"
+
 namespace {
 
 constexpr KeyRole T = KeyRole::Typed;
@@ -21,14 +23,14 @@ const ScanCodeEntry ScanCodeTable[] = {
     {SDL_SCANCODE_V, 0x2F, T}, {SDL_SCANCODE_W, 0x11, T}, {SDL_SCANCODE_X, 0x2D, T},
     {SDL_SCANCODE_Y, 0x15, T}, {SDL_SCANCODE_Z, 0x2C, T},
     // Main block, digit row
-    {SDL_SCANCODE_1, 0x02, T}, {SDL_SCANCODE_2, 0x03, T}, {SDL_SCANCODE_3, 0x04, T},
+    {SDL_SCANCODE_1, ScanOne, T}, {SDL_SCANCODE_2, 0x03, T}, {SDL_SCANCODE_3, 0x04, T},
     {SDL_SCANCODE_4, 0x05, T}, {SDL_SCANCODE_5, 0x06, T}, {SDL_SCANCODE_6, 0x07, T},
     {SDL_SCANCODE_7, 0x08, T}, {SDL_SCANCODE_8, 0x09, T}, {SDL_SCANCODE_9, 0x0A, T},
-    {SDL_SCANCODE_0, 0x0B, T}, {SDL_SCANCODE_MINUS, 0x0C, T}, {SDL_SCANCODE_EQUALS, 0x0D, T},
+    {SDL_SCANCODE_0, ScanZero, T}, {SDL_SCANCODE_MINUS, ScanMinus, T}, {SDL_SCANCODE_EQUALS, 0x0D, T},
     // Main block, the rest
-    {SDL_SCANCODE_ESCAPE, 0x01, T},       {SDL_SCANCODE_BACKSPACE, 0x0E, T},
+    {SDL_SCANCODE_ESCAPE, ScanEscape, T},  {SDL_SCANCODE_BACKSPACE, ScanBackspace, T},
     {SDL_SCANCODE_TAB, 0x0F, T},          {SDL_SCANCODE_LEFTBRACKET, 0x1A, T},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, T}, {SDL_SCANCODE_RETURN, 0x1C, T},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, T}, {SDL_SCANCODE_RETURN, ScanEnter, T},
     {SDL_SCANCODE_SEMICOLON, 0x27, T},    {SDL_SCANCODE_APOSTROPHE, 0x28, T},
     {SDL_SCANCODE_GRAVE, 0x29, T},        {SDL_SCANCODE_BACKSLASH, 0x2B, T},
     {SDL_SCANCODE_NONUSHASH, 0x2B, T},    {SDL_SCANCODE_COMMA, 0x33, T},
@@ -56,13 +58,13 @@ const ScanCodeEntry ScanCodeTable[] = {
     {SDL_SCANCODE_LEFT, 0x4B, T},   {SDL_SCANCODE_RIGHT, 0x4D, T},
     // Keypad (divide and Enter with E0 prefix)
     {SDL_SCANCODE_KP_7, 0x47, T},      {SDL_SCANCODE_KP_8, 0x48, T},
-    {SDL_SCANCODE_KP_9, 0x49, T},      {SDL_SCANCODE_KP_MINUS, 0x4A, T},
+    {SDL_SCANCODE_KP_9, 0x49, T},      {SDL_SCANCODE_KP_MINUS, ScanPadMinus, T},
     {SDL_SCANCODE_KP_4, 0x4B, T},      {SDL_SCANCODE_KP_5, 0x4C, T},
     {SDL_SCANCODE_KP_6, 0x4D, T},      {SDL_SCANCODE_KP_PLUS, 0x4E, T},
     {SDL_SCANCODE_KP_1, 0x4F, T},      {SDL_SCANCODE_KP_2, 0x50, T},
     {SDL_SCANCODE_KP_3, 0x51, T},      {SDL_SCANCODE_KP_0, 0x52, T},
     {SDL_SCANCODE_KP_PERIOD, 0x53, T}, {SDL_SCANCODE_KP_MULTIPLY, 0x37, T},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35, T}, {SDL_SCANCODE_KP_ENTER, 0x1C, T},
+    {SDL_SCANCODE_KP_DIVIDE, 0x35, T}, {SDL_SCANCODE_KP_ENTER, ScanEnter, T},
     // Windows-era keys (E0 prefix), unknown to the BIOS
     {SDL_SCANCODE_LGUI, 0x5B, S}, {SDL_SCANCODE_RGUI, 0x5C, S},
     {SDL_SCANCODE_APPLICATION, 0x5D, S},

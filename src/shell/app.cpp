@@ -13,13 +13,13 @@
 #include "screen/picture.h"
 #include "screen/platform.h"
 #include "screen/pointer.h"
+#include "screen/scan_codes.h"
 #include "shell/settings.h"
 
 namespace {
 
 constexpr int GraphicsMode = 0x13;
 constexpr int TextMode = 3;
-constexpr uint8_t ScanEscape = 1;
 
 constexpr const char* NoMouseLines[] = {
     "Varnok - editor",

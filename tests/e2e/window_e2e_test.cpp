@@ -2,6 +2,7 @@
 // through the real pointer and keyboard.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -101,8 +102,13 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 // One running program in its own X server.
 class Session {
  public:
-  explicit Session(ProgramCopy& copy) : copy_(copy) {
+  // layout: the X server's keyboard layout (an XKB name), or "" for its own.
+  explicit Session(ProgramCopy& copy, const std::string& layout = "") : copy_(copy) {
     if (!server_.Start()) throw std::runtime_error(server_.error());
+    if (!layout.empty()) {
+      pid_t setter = SpawnProcess({"setxkbmap", "-display", server_.display(), layout}, "", {});
+      if (WaitForExit(setter, WaitMs) != 0) throw std::runtime_error("setxkbmap " + layout + " failed");
+    }
     pid_ = copy_.Start({"DISPLAY=" + server_.display(), "SDL_VIDEODRIVER=x11"});
     window_ = std::make_unique<ProgramWindow>(server_.display());
     started_ = window_->WaitForWindow(StartTimeoutMs);
@@ -137,6 +143,7 @@ class Session {
     pid_ = -1;
     return code;
   }
+  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
   std::optional<int> Wait(int ms) {
     std::optional<int> code = WaitForExit(pid_, ms);
     pid_ = -1;
@@ -290,5 +297,63 @@ TEST(Window, EscapeAndClosingTheWindowEndWithZeroAndWriteNothing) {
     }
     EXPECT_FALSE(fs::exists(copy.rules()));
     EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize());
+  }
+}
+
+// French and German keyboards: the keys that show "-", "5" and "0" type -50 through the
+// real window, so does the keypad with Num Lock on; Enter still ends an entry, Escape
+// cancels a prompt, however long it is held, and ends the program outside one.
+TEST(Window, NumbersTypedOnFrenchAndGermanKeyboards) {
+  struct Layout {
+    const char* name;
+    std::vector<const char*> minusFifty;  // X key symbols; xdotool presses the key that types each
+  };
+  const Layout layouts[] = {
+      {"fr", {"minus", "parenleft", "agrave"}},  // the 6, 5 and 0 keys without Shift
+      {"de", {"minus", "5", "0"}},
+  };
+  auto panel = [](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); };
+  auto noPanel = [](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    ProgramCopy copy;
+    Session s(copy, layout.name);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.PastTitle());
+    s.ClickAt(VehiclesEntry);
+    s.ClickAt(LightTankRow);
+    auto typePrice = [&](const std::vector<const char*>& keys) {
+      s.ClickAt(PriceRow);
+      ASSERT_TRUE(s.window().WaitForFrame(panel, WaitMs)) << "the price prompt did not open";
+      for (const char* key : keys) s.window().TapKey(key);
+      ASSERT_TRUE(s.window().WaitForFrame(noPanel, WaitMs)) << "the prompt did not close";
+    };
+    auto savedCost = [&] {
+      return SaveAndWait(s, copy) ? Section(ReadFileText(copy.rules()), "[1TNK]") : std::vector<std::string>{};
+    };
+
+    std::vector<const char*> keys = layout.minusFifty;
+    keys.push_back("Return");
+    typePrice(keys);
+    EXPECT_TRUE(Contains(savedCost(), "Cost=-50"));
+
+    s.window().TapKey("Num_Lock");
+    typePrice({"KP_1", "KP_2", "KP_Enter"});
+    s.window().TapKey("Num_Lock");
+    EXPECT_TRUE(Contains(savedCost(), "Cost=12"));
+
+    s.ClickAt(PriceRow);
+    ASSERT_TRUE(s.window().WaitForFrame(panel, WaitMs));
+    s.window().TapKey("9");
+    s.window().KeyDown("Escape");
+    SleepMs(1500);
+    EXPECT_TRUE(s.Running()) << "a held Escape that cancelled the prompt ended the program";
+    s.window().KeyUp("Escape");
+    ASSERT_TRUE(s.window().WaitForFrame(noPanel, WaitMs)) << "Escape did not close the prompt";
+    SleepMs(300);
+    ASSERT_TRUE(s.Running());
+    EXPECT_TRUE(Contains(savedCost(), "Cost=12")) << "the cancelled prompt changed the price";
+
+    EXPECT_EQ(s.EscapeAndWait(), 0);
   }
 }

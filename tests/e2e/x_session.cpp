@@ -61,12 +61,14 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd,
   for (const std::string& e : merged) cenv.push_back(const_cast<char*>(e.c_str()));
   cenv.push_back(nullptr);
 
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setpgid(0, 0);
     // Nothing started here may outlive a test process that dies early.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, STDIN_FILENO);

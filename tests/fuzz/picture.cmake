@@ -21,7 +21,7 @@ add_custom_command(OUTPUT ${PICTURE_FUZZ_SEEDS}/title
   DEPENDS picture_fuzz_seeds ${CMAKE_BINARY_DIR}/title.orb
   COMMENT "Writing the picture fuzz seeds" VERBATIM)
 add_custom_target(picture_fuzz_seed_files ALL DEPENDS ${PICTURE_FUZZ_SEEDS}/title)
-add_dependencies(picture_fuzz_seed_files varnok)
+add_dependencies(picture_fuzz_seed_files program)
 
 # A bounded run of about a minute on inputs of up to 4 KiB (quick mutations; the whole
 # picture is checked by the unit tests); new inputs collect in the corpus directory.

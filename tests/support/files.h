@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// A fresh directory under TMPDIR, removed with everything in it on destruction.
+// A fresh directory under TMPDIR, removed with everything in it on destruction. Directories
+// a death test's child makes are removed by its parent (see files.cpp).
 class TempDir {
  public:
   TempDir();

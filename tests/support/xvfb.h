@@ -20,22 +20,25 @@ class XvfbServer {
   XvfbServer& operator=(const XvfbServer&) = delete;
   ~XvfbServer() { Stop(); }
 
-  // Starts the server (one screen, width x height x depth) and waits until it accepts
-  // clients; false with error() set when there is no Xvfb binary or it did not come up.
-  bool Start(const char* screen = "1280x1024x24") {
+  // Starts the server with one screen of the given size ("WxHxDepth") and waits until it
+  // accepts clients; false with error() set when there is no Xvfb binary or it did not come up.
+  bool Start(const std::string& screen = "1280x1024x24") {
     int ready[2];
     if (pipe(ready) != 0) return Fail("pipe failed");
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) return Fail("fork failed");
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
+      // A parent that ended before the line above sends no signal: no server then.
+      if (getppid() != parent) _exit(127);
       close(ready[0]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
       std::string fd = std::to_string(ready[1]);
       // -displayfd picks a free display number and reports it once clients are accepted.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
              "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -1,0 +1,44 @@
+// Scripted input for whole-program runs: one frame at a time, and the road of one edit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "screen/scan_codes.h"
+#include "screen/scripted_platform.h"
+
+// Pointer positions (top-left corner of the sprite) inside the boxes pressed.
+using Spot = std::pair<int, int>;
+constexpr Spot VehiclesSpot{40, 45};
+constexpr Spot LightTankSpot{90, 42};
+constexpr Spot PriceSpot{180, 72};
+constexpr Spot SaveSpot{255, 175};
+constexpr Spot DefaultsSpot{210, 175};
+
+inline void AddFrame(ScriptedPlatform& platform, std::optional<Spot> move, bool button,
+                     std::optional<uint8_t> scanCode = std::nullopt) {
+  ScriptInput input;
+  input.move = move;
+  input.buttons = button ? 1 : 0;
+  input.scanCode = scanCode;
+  platform.Add(input);
+}
+
+// The title screen ends on a press; the first frame of the loop sees nothing open.
+inline void PastTitle(ScriptedPlatform& platform) { AddFrame(platform, std::nullopt, true); }
+
+inline void OpenLightTank(ScriptedPlatform& platform) {
+  AddFrame(platform, VehiclesSpot, true);
+  AddFrame(platform, LightTankSpot, true);
+}
+
+// A key pressed for one frame and released in the next.
+inline void TypeKey(ScriptedPlatform& platform, uint8_t code) {
+  AddFrame(platform, std::nullopt, false, code);
+  AddFrame(platform, std::nullopt, false, static_cast<uint8_t>(code | BreakBit));
+}
+
+inline uint8_t DigitScanCode(char digit) {
+  return static_cast<uint8_t>(digit == '0' ? ScanZero : ScanOne + (digit - '1'));
+}
