@@ -7,6 +7,10 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$here/build/wine}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine keeps its server's socket under TMPDIR: one place per prefix, so that every program
+# of the prefix finds the same server whatever TMPDIR its caller has.
+export TMPDIR="$WINEPREFIX/tmp"
+mkdir -p "$TMPDIR"
 # No Mono or Gecko installer prompts, no desktop integration.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml,winemenubuilder.exe=}"
 loader=/usr/lib/wine/wine64
