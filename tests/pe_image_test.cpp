@@ -10,30 +10,10 @@
 #include "rules/tables.h"
 #include "screen/picture.h"
 #include "shell/settings.h"
+#include "support/bytes.h"
 #include "support/files.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
-
-Bytes Filler(size_t size, uint32_t seed) {
-  Bytes out(size);
-  uint32_t x = seed * 2654435761u + 1;
-  for (uint8_t& b : out) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<uint8_t>(x >> 24);
-  }
-  return out;
-}
 
 struct PeSection {
   uint32_t rawPointer, rawSize;
@@ -54,7 +34,7 @@ constexpr uint32_t StubEnd = 0x90;
 // A PE file: MZ header with a stub size, the PE header at 0x80, the section table behind
 // the optional header, a string table length behind the symbols, everything else filler.
 Bytes PeImage(const PeLayout& l) {
-  Bytes b = Filler(l.length, 5);
+  Bytes b = Pattern(l.length, 5);
   const size_t optionalSize = l.pe32Plus ? 240 : 224;
   const size_t sections = NewHeader + 24 + optionalSize;
   std::fill(b.begin(), b.begin() + static_cast<long>(std::min(b.size(), sections + 40 * l.sections.size())), 0);
@@ -147,7 +127,7 @@ TEST_F(PeImageEnd, LinkedProgramEndsAtItsSizeAndCarriesThePictureThere) {
 // A PE file with a symbol table, the picture and the extra bytes some tools append.
 TEST_F(PeImageEnd, SettingsBlockLiesBehindThePictureAndSurvivesSaves) {
   const Bytes image = PeImage({true, 0x400, {{0x400, 0x200}}, 0x600, 4, 0x20, 0x600 + 72 + 0x20});
-  Bytes picture = Filler(PictureSize, 9);
+  Bytes picture = Pattern(PictureSize, 9);
   std::memcpy(picture.data(), "ORBGIF", 6);
   Bytes file = image;
   file.insert(file.end(), picture.begin(), picture.end());

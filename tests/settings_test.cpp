@@ -20,30 +20,11 @@
 #include "rules/tables.h"
 #include "screen/picture.h"
 #include "support/child.h"
+#include "support/bytes.h"
 #include "support/files.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Pattern(size_t size, uint32_t seed) {
-  Bytes out(size);
-  uint32_t x = seed * 2654435761u + 1;
-  for (uint8_t& b : out) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<uint8_t>(x >> 24);
-  }
-  return out;
-}
-
-void Put16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
 void PutWord(Bytes& b, size_t at, uint64_t v, bool is64) {
   Put32(b, at, static_cast<uint32_t>(v));
   if (is64) Put32(b, at + 4, static_cast<uint32_t>(v >> 32));

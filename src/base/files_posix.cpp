@@ -15,34 +15,12 @@
 #include <ctime>
 
 #include "base/files.h"
+#include "base/files_common.h"
 #include "base/runtime_error.h"
 
 namespace {
 
-// Temporary files are named <target>.varnok-<8 random letters or digits>.tmp.
-constexpr const char* TempMarker = ".varnok-";
-constexpr const char* TempSuffix = ".tmp";
-constexpr size_t TempRandomChars = 8;
-constexpr int CreateAttempts = 100;
-
 constexpr mode_t WriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-
-// The replacements under way, for DiscardReplacements.
-constexpr int MaxPending = 8;
-Replacement* Pending[MaxPending] = {};
-
-void Track(Replacement* r) {
-  for (Replacement*& slot : Pending)
-    if (!slot) {
-      slot = r;
-      return;
-    }
-}
-
-void Untrack(Replacement* r) {
-  for (Replacement*& slot : Pending)
-    if (slot == r) slot = nullptr;
-}
 
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -62,32 +40,18 @@ std::string DirectoryPrefix(const std::string& path) {
 }
 
 std::string RandomLetters() {
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[TempRandomChars];
+  uint8_t bytes[TempRandomChars];
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     // No entropy source: the exclusive create still keeps the name ours.
     unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) ^
                          static_cast<unsigned long>(getpid()) * 2654435761u ^
                          static_cast<unsigned long>(clock());
-    for (unsigned char& b : bytes) {
+    for (uint8_t& b : bytes) {
       seed = seed * 6364136223846793005ul + 1442695040888963407ul;
-      b = static_cast<unsigned char>(seed >> 33);
+      b = static_cast<uint8_t>(seed >> 33);
     }
   }
-  std::string letters;
-  for (unsigned char b : bytes) letters += alphabet[b % (sizeof alphabet - 1)];
-  return letters;
-}
-
-bool IsOwnTempName(const std::string& name, const std::string& base) {
-  const std::string head = base + TempMarker;
-  const size_t suffix = std::strlen(TempSuffix);
-  if (name.size() != head.size() + TempRandomChars + suffix) return false;
-  if (name.compare(0, head.size(), head) != 0) return false;
-  if (name.compare(name.size() - suffix, suffix, TempSuffix) != 0) return false;
-  return std::all_of(name.begin() + static_cast<long>(head.size()),
-                     name.end() - static_cast<long>(suffix),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  return TempLetters(bytes);
 }
 
 // Removes what a killed run of this program left beside target: regular files of the
@@ -102,7 +66,7 @@ void RemoveStaleTemps(const std::string& target) {
     return;
   }
   while (const dirent* entry = readdir(listing)) {
-    if (!IsOwnTempName(entry->d_name, base)) continue;
+    if (!IsTempName(entry->d_name, base + TempMarker, false)) continue;
     struct stat st;
     if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(st.st_mode) && st.st_uid == geteuid()) unlinkat(dirFd, entry->d_name, 0);
@@ -230,7 +194,7 @@ void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind
     if (fd >= 0) {
       r.temp = std::move(name);
       r.handle = fd;
-      Track(&r);
+      TrackReplacement(&r);
       return;
     }
     if (errno != EEXIST) break;
@@ -281,7 +245,7 @@ void CommitReplacement(Replacement& r) {
     renamed = rename(r.temp.c_str(), r.target.c_str());
   } while (renamed != 0 && errno == EINTR);
   if (renamed != 0) WriteErrorFromErrno(r.place, "replace", r.target);
-  Untrack(&r);
+  UntrackReplacement(&r);
   r.temp.clear();
 }
 
@@ -304,13 +268,11 @@ void SyncReplacement(Replacement& r) {
 }
 
 void DiscardReplacements() {
-  for (Replacement*& slot : Pending) {
-    if (!slot) continue;
-    if (slot->handle >= 0) CloseFile(static_cast<int>(slot->handle));
-    slot->handle = -1;
-    if (!slot->temp.empty()) unlink(slot->temp.c_str());
-    slot->temp.clear();
-    slot = nullptr;
+  while (Replacement* r = TakePendingReplacement()) {
+    if (r->handle >= 0) CloseFile(static_cast<int>(r->handle));
+    r->handle = -1;
+    if (!r->temp.empty()) unlink(r->temp.c_str());
+    r->temp.clear();
   }
 }
 

@@ -13,38 +13,17 @@
 #include <string>
 
 #include "base/files.h"
+#include "base/files_common.h"
 #include "base/runtime_error.h"
 
 namespace {
 
-// Temporary files are named <target>.varnok-<8 random letters or digits>.tmp, set-aside
-// program files <target>.varnok-old-<8 random letters or digits>.tmp.
-constexpr const char* TempMarker = ".varnok-";
+// A program file set aside by a Save is named <target>.varnok-old-<random part>.tmp.
 constexpr const char* AsideMarker = ".varnok-old-";
-constexpr const char* TempSuffix = ".tmp";
-constexpr size_t TempRandomChars = 8;
-constexpr int CreateAttempts = 100;
 // Beyond this length a path needs the \\?\ form (CreateDirectoryW's limit, the lowest).
 constexpr size_t ShortPathLimit = MAX_PATH - 12;
 constexpr DWORD KnownAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-
-// The replacements under way, for DiscardReplacements.
-constexpr int MaxPending = 8;
-Replacement* Pending[MaxPending] = {};
-
-void Track(Replacement* r) {
-  for (Replacement*& slot : Pending)
-    if (!slot) {
-      slot = r;
-      return;
-    }
-}
-
-void Untrack(Replacement* r) {
-  for (Replacement*& slot : Pending)
-    if (slot == r) slot = nullptr;
-}
 
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
@@ -125,32 +104,19 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string RandomLetters() {
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string letters;
+  uint8_t bytes[TempRandomChars];
   try {
     std::random_device source;
-    for (size_t i = 0; i < TempRandomChars; ++i) letters += alphabet[source() % (sizeof alphabet - 1)];
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(source());
   } catch (...) {
     // No entropy source: the exclusive create still keeps the name ours.
     unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
-    letters.clear();
-    for (size_t i = 0; i < TempRandomChars; ++i) {
+    for (uint8_t& b : bytes) {
       seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      letters += alphabet[(seed >> 33) % (sizeof alphabet - 1)];
+      b = static_cast<uint8_t>(seed >> 33);
     }
   }
-  return letters;
-}
-
-bool HasOwnNaming(const std::string& name, const std::string& head) {
-  const size_t suffix = std::strlen(TempSuffix);
-  if (name.size() != head.size() + TempRandomChars + suffix) return false;
-  // File names compare without case on Windows.
-  auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); };
-  if (!std::equal(head.begin(), head.end(), name.begin(), same)) return false;
-  if (!std::equal(name.end() - static_cast<long>(suffix), name.end(), TempSuffix, same)) return false;
-  return std::all_of(name.begin() + static_cast<long>(head.size()), name.end() - static_cast<long>(suffix),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  return TempLetters(bytes);
 }
 
 // Removes a file of ours whatever marks it carries; reports nothing.
@@ -170,7 +136,8 @@ void RemoveOwnFiles(const std::string& target, const char* marker) {
   do {
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     const std::string name = Narrow(found.cFileName);
-    if (HasOwnNaming(name, head)) RemoveFile(SystemPath(DirectoryPrefix(target) + name, "RemoveFiles"));
+    // File names compare without case on Windows.
+    if (IsTempName(name, head, true)) RemoveFile(SystemPath(DirectoryPrefix(target) + name, "RemoveFiles"));
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
@@ -297,7 +264,7 @@ void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind
     if (h != INVALID_HANDLE_VALUE) {
       r.temp = std::move(name);
       r.handle = FromHandle(h);
-      Track(&r);
+      TrackReplacement(&r);
       return;
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
@@ -368,7 +335,7 @@ void CommitReplacement(Replacement& r) {
   } else if (!MoveOver(temp, target)) {
     FailWrite(r.place, "replace", r.target, GetLastError());
   }
-  Untrack(&r);
+  UntrackReplacement(&r);
   r.temp.clear();
 }
 
@@ -376,12 +343,10 @@ void CommitReplacement(Replacement& r) {
 void SyncReplacement(Replacement&) {}
 
 void DiscardReplacements() {
-  for (Replacement*& slot : Pending) {
-    if (!slot) continue;
-    CloseHandleOf(slot->handle);
-    if (!slot->temp.empty()) RemoveFile(SystemPath(slot->temp, slot->place));
-    slot->temp.clear();
-    slot = nullptr;
+  while (Replacement* r = TakePendingReplacement()) {
+    CloseHandleOf(r->handle);
+    if (!r->temp.empty()) RemoveFile(SystemPath(r->temp, r->place));
+    r->temp.clear();
   }
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "e2e/x_session.h"
+#include "rules/tables.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -20,9 +21,6 @@ namespace {
 
 constexpr int StartTimeoutMs = 20000;
 constexpr int WaitMs = 20000;
-constexpr uintmax_t BlockSize = 2932;
-
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Pointer positions (the sprite's top-left corner) inside the boxes of the screens.
 struct Spot {
@@ -60,40 +58,6 @@ class ProgramCopy {
   std::string program_;
   uintmax_t originalSize_ = 0;
 };
-
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    SleepMs(30);
-  }
-  return pred();
-}
-
-bool PanelFrameAt(const std::vector<Rgb>& frame, int x, int y) {
-  return frame[y * 320 + x] == PaletteColour(95);
-}
-
-bool PictureShown(const std::vector<Rgb>& frame) {
-  int lit = 0;
-  for (Rgb c : frame) lit += c.r + c.g + c.b > 0;
-  return lit > 10000;
-}
-
-// The lines of one section of an INI text.
-std::vector<std::string> Section(const std::string& text, const std::string& header) {
-  std::vector<std::string> lines;
-  size_t at = text.find(header + "\r\n");
-  if (at == std::string::npos) return lines;
-  at += header.size() + 2;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos || end == at) break;
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -164,7 +128,7 @@ bool SaveAndWait(Session& s, ProgramCopy& copy) {
   fs::remove(copy.rules(), ec);
   s.ClickAt(SaveButton);
   return WaitFor([&] {
-    return fs::exists(copy.rules()) && fs::file_size(copy.program()) == copy.originalSize() + BlockSize;
+    return fs::exists(copy.rules()) && fs::file_size(copy.program()) == copy.originalSize() + SettingsBlockSize;
   }, WaitMs);
 }
 
@@ -248,7 +212,7 @@ TEST(Window, RoadOfOneEditReachesRulesAndTheNextStart) {
                 (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
             fs::perms::none)
       << "RULES.INI must be left without write permission";
-  EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + BlockSize);
+  EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + SettingsBlockSize);
 
   // A new start of the same file has the edited table: saving again writes it.
   {

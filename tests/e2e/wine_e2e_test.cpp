@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "e2e/x_session.h"
+#include "rules/tables.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +23,6 @@ namespace {
 // Wine starts slowly the first time in a prefix.
 constexpr int StartTimeoutMs = 60000;
 constexpr int WaitMs = 20000;
-constexpr uintmax_t BlockSize = 2932;
 constexpr int KeyHoldMs = 120;
 
 // Pointer positions (the sprite's top-left corner) inside the boxes of the screens.
@@ -34,39 +34,6 @@ constexpr Spot LightTankRow{80, 42};  // vehicle list row 2
 constexpr Spot PriceRow{160, 71};     // "Price:" on the vehicle page
 constexpr Spot SaveButton{255, 175};
 constexpr Spot QuitArea{290, 175};
-
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    SleepMs(50);
-  }
-  return pred();
-}
-
-bool PanelFrameAt(const std::vector<Rgb>& frame, int x, int y) { return frame[y * 320 + x] == PaletteColour(95); }
-
-bool PictureShown(const std::vector<Rgb>& frame) {
-  int lit = 0;
-  for (Rgb c : frame) lit += c.r + c.g + c.b > 0;
-  return lit > 10000;
-}
-
-std::vector<std::string> Section(const std::string& text, const std::string& header) {
-  std::vector<std::string> lines;
-  size_t at = text.find(header + "\r\n");
-  if (at == std::string::npos) return lines;
-  at += header.size() + 2;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos || end == at) break;
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
 
 std::vector<std::string> SetAsideCopies(const std::string& dir) {
   std::vector<std::string> names;
@@ -194,7 +161,7 @@ bool SaveAndWait(WineSession& s, ExeCopy& copy) {
   s.ClickAt(SaveButton);
   return WaitFor([&] {
     const FileStamp now = StampOf(copy.rules());
-    return now.inode != 0 && !(now == old) && fs::file_size(copy.program()) == copy.originalSize() + BlockSize;
+    return now.inode != 0 && !(now == old) && fs::file_size(copy.program()) == copy.originalSize() + SettingsBlockSize;
   }, WaitMs);
 }
 
@@ -226,7 +193,7 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
       << "[1TNK]: " << ::testing::PrintToString(tank);
   const WindowsMarks marks = MarksOf(copy.rules());
   EXPECT_TRUE(marks.readOnly && marks.hidden && marks.system) << "DOS attribute record: " << marks.record;
-  EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + BlockSize);
+  EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + SettingsBlockSize);
   const std::vector<std::string> firstAside = SetAsideCopies(copy.dir());
 
   // The next start has the edited tables: its Save writes the same file.
@@ -242,7 +209,7 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
     EXPECT_EQ(s.Wait(WaitMs), 0);
   }
   EXPECT_EQ(ReadFileText(copy.rules()), rules);
-  EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + BlockSize);
+  EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + SettingsBlockSize);
 }
 
 TEST(WineWindow, AReadOnlyExeStopsTheStartWithCodeFive) {

@@ -24,8 +24,6 @@ extern char** environ;
 
 namespace {
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -279,4 +277,39 @@ Rgb PaletteColour(int i) {
   static const std::array<std::array<int, 3>, 256> stored = ExpectedPalette();
   auto shown = [&](int c) { return WidenComponent(static_cast<uint8_t>(stored[i][c] >> 2)); };
   return Rgb{shown(0), shown(1), shown(2)};
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int pollMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    SleepMs(pollMs);
+  }
+  return pred();
+}
+
+bool PanelFrameAt(const std::vector<Rgb>& frame, int x, int y) {
+  return frame[y * 320 + x] == PaletteColour(95);
+}
+
+bool PictureShown(const std::vector<Rgb>& frame) {
+  int lit = 0;
+  for (Rgb c : frame) lit += c.r + c.g + c.b > 0;
+  return lit > 10000;
+}
+
+std::vector<std::string> Section(const std::string& text, const std::string& header) {
+  std::vector<std::string> lines;
+  size_t at = text.find(header + "\r\n");
+  if (at == std::string::npos) return lines;
+  at += header.size() + 2;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos || end == at) break;
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
 }

@@ -66,3 +66,14 @@ class ProgramWindow {
 
 // The title picture's palette as 8-bit colours (pointer entries excluded by callers).
 Rgb PaletteColour(int index);
+
+// Helpers shared by the real-window tests.
+void SleepMs(int ms);
+// Polls pred every few milliseconds until it holds or timeoutMs have passed.
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int pollMs = 30);
+// The frame shows a panel's frame colour at (x, y).
+bool PanelFrameAt(const std::vector<Rgb>& frame, int x, int y);
+// More than a few pixels are lit: a picture is shown, not a black window.
+bool PictureShown(const std::vector<Rgb>& frame);
+// The key lines of one section of an INI text.
+std::vector<std::string> Section(const std::string& text, const std::string& header);

@@ -1,0 +1,55 @@
+#include "base/files_common.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr int MaxPending = 8;
+Replacement* Pending[MaxPending] = {};
+
+}  // namespace
+
+std::string TempLetters(const uint8_t* random) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string letters;
+  for (size_t i = 0; i < TempRandomChars; ++i) letters += alphabet[random[i] % (sizeof alphabet - 1)];
+  return letters;
+}
+
+bool IsTempName(const std::string& name, const std::string& head, bool ignoreCase) {
+  const size_t suffix = std::strlen(TempSuffix);
+  if (name.size() != head.size() + TempRandomChars + suffix) return false;
+  auto same = [ignoreCase](char a, char b) {
+    return ignoreCase ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b))
+                      : a == b;
+  };
+  if (!std::equal(head.begin(), head.end(), name.begin(), same)) return false;
+  if (!std::equal(name.end() - static_cast<long>(suffix), name.end(), TempSuffix, same)) return false;
+  return std::all_of(name.begin() + static_cast<long>(head.size()), name.end() - static_cast<long>(suffix),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+void TrackReplacement(Replacement* r) {
+  for (Replacement*& slot : Pending)
+    if (!slot) {
+      slot = r;
+      return;
+    }
+}
+
+void UntrackReplacement(Replacement* r) {
+  for (Replacement*& slot : Pending)
+    if (slot == r) slot = nullptr;
+}
+
+Replacement* TakePendingReplacement() {
+  for (Replacement*& slot : Pending)
+    if (slot) {
+      Replacement* r = slot;
+      slot = nullptr;
+      return r;
+    }
+  return nullptr;
+}

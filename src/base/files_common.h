@@ -1,0 +1,27 @@
+// What the file layer of every platform shares: the naming of its temporary files and the
+// list of replacements under way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/files.h"
+
+// Temporary files are named <target><TempMarker><TempRandomChars letters or digits><TempSuffix>.
+constexpr const char* TempMarker = ".varnok-";
+constexpr const char* TempSuffix = ".tmp";
+constexpr size_t TempRandomChars = 8;
+// Names tried before a create that keeps finding its name taken gives up.
+constexpr int CreateAttempts = 100;
+
+// TempRandomChars random bytes as letters and digits.
+std::string TempLetters(const uint8_t* random);
+// name is head followed by the random part and TempSuffix.
+bool IsTempName(const std::string& name, const std::string& head, bool ignoreCase);
+
+// The replacements under way, for DiscardReplacements.
+void TrackReplacement(Replacement* r);
+void UntrackReplacement(Replacement* r);
+// Takes the next replacement under way off the list; nullptr when none is left.
+Replacement* TakePendingReplacement();
