@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/runtime_error.h"
+
 namespace {
 
 constexpr int MaxPending = 8;
@@ -29,6 +31,24 @@ bool IsTempName(const std::string& name, const std::string& head, bool ignoreCas
   if (!std::equal(name.end() - static_cast<long>(suffix), name.end(), TempSuffix, same)) return false;
   return std::all_of(name.begin() + static_cast<long>(head.size()), name.end() - static_cast<long>(suffix),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+void ReadInputExactly(InputFile& file, void* buffer, size_t len, uint64_t offset) {
+  if (ReadInput(file, buffer, len, offset) != len)
+    RuntimeError(ErrDiskRead, file.place,
+                 "cannot read " + file.path + ": the file ends too soon (it is cut short or damaged)");
+}
+
+void ResetReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,
+                      const char* place) {
+  r.target = target;
+  r.temp.clear();
+  r.kind = kind;
+  r.sync = sync;
+  r.place = place;
+  r.handle = -1;
+  r.keepOwner = false;
+  r.mode = 0;
 }
 
 void TrackReplacement(Replacement* r) {

@@ -20,6 +20,10 @@ std::string TempLetters(const uint8_t* random);
 // name is head followed by the random part and TempSuffix.
 bool IsTempName(const std::string& name, const std::string& head, bool ignoreCase);
 
+// A replacement's fields set for a new start, nothing open yet.
+void ResetReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,
+                      const char* place);
+
 // The replacements under way, for DiscardReplacements.
 void TrackReplacement(Replacement* r);
 void UntrackReplacement(Replacement* r);

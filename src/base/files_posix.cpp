@@ -145,11 +145,6 @@ size_t ReadInput(InputFile& file, void* buffer, size_t len, uint64_t offset) {
   return done;
 }
 
-void ReadInputExactly(InputFile& file, void* buffer, size_t len, uint64_t offset) {
-  if (ReadInput(file, buffer, len, offset) != len)
-    RuntimeError(ErrDiskRead, file.place, "cannot read " + file.path + ": the file ends too soon (it is cut short or damaged)");
-}
-
 void CloseInput(InputFile& file) {
   if (file.handle >= 0) CloseFile(static_cast<int>(file.handle));
   file.handle = -1;
@@ -157,13 +152,7 @@ void CloseInput(InputFile& file) {
 
 void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,
                       const char* place) {
-  r.target = target;
-  r.temp.clear();
-  r.kind = kind;
-  r.sync = sync;
-  r.place = place;
-  r.handle = -1;
-  r.keepOwner = false;
+  ResetReplacement(r, target, kind, sync, place);
   // Beyond a file size limit a write must fail with its error, not end the process with
   // the temporary file left behind.
   std::signal(SIGXFSZ, SIG_IGN);

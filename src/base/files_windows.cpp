@@ -222,24 +222,11 @@ size_t ReadInput(InputFile& file, void* buffer, size_t len, uint64_t offset) {
   return done;
 }
 
-void ReadInputExactly(InputFile& file, void* buffer, size_t len, uint64_t offset) {
-  if (ReadInput(file, buffer, len, offset) != len)
-    RuntimeError(ErrDiskRead, file.place,
-                 "cannot read " + file.path + ": the file ends too soon (it is cut short or damaged)");
-}
-
 void CloseInput(InputFile& file) { CloseHandleOf(file.handle); }
 
 void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,
                       const char* place) {
-  r.target = target;
-  r.temp.clear();
-  r.kind = kind;
-  r.sync = sync;
-  r.place = place;
-  r.handle = NoHandle;
-  r.keepOwner = false;
-  r.mode = 0;
+  ResetReplacement(r, target, kind, sync, place);
 
   const std::wstring wideTarget = SystemPath(target, place);
   const DWORD attributes = AttributesOf(wideTarget);

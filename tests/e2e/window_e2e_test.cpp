@@ -22,17 +22,6 @@ namespace {
 constexpr int StartTimeoutMs = 20000;
 constexpr int WaitMs = 20000;
 
-// Pointer positions (the sprite's top-left corner) inside the boxes of the screens.
-struct Spot {
-  int x, y;
-};
-constexpr Spot VehiclesEntry{40, 45};
-constexpr Spot LightTankRow{80, 42};  // vehicle list row 2
-constexpr Spot PriceRow{160, 71};     // "Price:" on the vehicle page
-constexpr Spot DefaultsButton{210, 175};
-constexpr Spot SaveButton{255, 175};
-constexpr Spot QuitArea{290, 175};
-
 // A fresh copy of the assembled program in its own working directory.
 class ProgramCopy {
  public:

@@ -25,16 +25,6 @@ constexpr int StartTimeoutMs = 60000;
 constexpr int WaitMs = 20000;
 constexpr int KeyHoldMs = 120;
 
-// Pointer positions (the sprite's top-left corner) inside the boxes of the screens.
-struct Spot {
-  int x, y;
-};
-constexpr Spot VehiclesEntry{40, 45};
-constexpr Spot LightTankRow{80, 42};  // vehicle list row 2
-constexpr Spot PriceRow{160, 71};     // "Price:" on the vehicle page
-constexpr Spot SaveButton{255, 175};
-constexpr Spot QuitArea{290, 175};
-
 std::vector<std::string> SetAsideCopies(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) {

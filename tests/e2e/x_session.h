@@ -67,6 +67,17 @@ class ProgramWindow {
 // The title picture's palette as 8-bit colours (pointer entries excluded by callers).
 Rgb PaletteColour(int index);
 
+// Pointer positions (the sprite's top-left corner) inside the boxes of the screens.
+struct Spot {
+  int x, y;
+};
+constexpr Spot VehiclesEntry{40, 45};
+constexpr Spot LightTankRow{80, 42};  // vehicle list row 2
+constexpr Spot PriceRow{160, 71};     // "Price:" on the vehicle page
+constexpr Spot DefaultsButton{210, 175};
+constexpr Spot SaveButton{255, 175};
+constexpr Spot QuitArea{290, 175};
+
 // Helpers shared by the real-window tests.
 void SleepMs(int ms);
 // Polls pred every few milliseconds until it holds or timeoutMs have passed.
