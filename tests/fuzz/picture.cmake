@@ -3,7 +3,8 @@ find_package(GIF REQUIRED)
 set(PICTURE_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer)
 add_executable(picture_fuzz ${CMAKE_CURRENT_LIST_DIR}/picture_fuzz.cpp
-  ${CMAKE_SOURCE_DIR}/src/screen/picture.cpp ${CMAKE_SOURCE_DIR}/src/base/files_posix.cpp)
+  ${CMAKE_SOURCE_DIR}/src/screen/picture.cpp ${CMAKE_SOURCE_DIR}/src/base/files_posix.cpp
+  ${CMAKE_SOURCE_DIR}/src/base/files_common.cpp)
 target_include_directories(picture_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(picture_fuzz PRIVATE ${PICTURE_FUZZ_FLAGS} ${VARNOK_WARNINGS})
 target_link_options(picture_fuzz PRIVATE ${PICTURE_FUZZ_FLAGS})
