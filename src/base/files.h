@@ -48,8 +48,7 @@ struct Replacement {
   const char* place = nullptr;
   bool sync = true;
   intptr_t handle = -1;
-  bool keepOwner = false;  // ProgramFile: the target's metadata, taken at the start
-  uint32_t mode = 0;
+  uint32_t mode = 0;  // ProgramFile: the target's metadata, taken at the start
   uint32_t owner = 0;
   uint32_t group = 0;
 

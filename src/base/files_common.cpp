@@ -47,7 +47,6 @@ void ResetReplacement(Replacement& r, const std::string& target, TargetKind kind
   r.sync = sync;
   r.place = place;
   r.handle = -1;
-  r.keepOwner = false;
   r.mode = 0;
 }
 

@@ -33,12 +33,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The directory part as it prefixes a name in it: "" for the current directory.
-std::string DirectoryPrefix(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string RandomLetters() {
   uint8_t bytes[TempRandomChars];
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
@@ -162,7 +156,6 @@ void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind
     const bool replaceableLink = kind == TargetKind::Document && S_ISLNK(st.st_mode);
     if (!S_ISREG(st.st_mode) && !replaceableLink) NotRegular(r, st);
     if (kind == TargetKind::ProgramFile) {
-      r.keepOwner = true;
       r.mode = st.st_mode & 07777;
       r.owner = st.st_uid;
       r.group = st.st_gid;
@@ -175,9 +168,8 @@ void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind
   // A document is born with a new file's permissions; a program copy gets the old file's
   // permissions once it is whole.
   const mode_t createMode = kind == TargetKind::Document ? 0666 : 0600;
-  const std::string head = DirectoryPrefix(target) + BaseName(target) + TempMarker;
   for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
-    std::string name = head + RandomLetters() + TempSuffix;
+    std::string name = target + TempMarker + RandomLetters() + TempSuffix;
     const int fd = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                 createMode);
     if (fd >= 0) {
@@ -211,7 +203,7 @@ void SetReplacementAttributes(Replacement& r, int attributes) {
 
 void FinishReplacement(Replacement& r) {
   const int fd = static_cast<int>(r.handle);
-  if (r.keepOwner) {
+  if (r.kind == TargetKind::ProgramFile) {
     // Root saving another user's copy hands it back; another user cannot give a file away
     // and keeps what the system allows.
     if ((r.owner != geteuid() || r.group != getegid()) && fchown(fd, r.owner, r.group) != 0 &&

@@ -151,7 +151,7 @@ void SetErrorDialog(ErrorDialog show) { Dialog = show; }
   const int err = errno;
   DiscardReplacements();
   char report[320];
-  int n = std::snprintf(report, sizeof report, "Runtime error %03d at %s.\r\n", code % 1000, place);
+  int n = std::snprintf(report, sizeof report, "Runtime error %03d at %s.", code % 1000, place);
   const size_t reportLen = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof report - 1);
   char line[1200];
   n = std::snprintf(line, sizeof line, "varnok: %s\n", detail);
@@ -159,11 +159,12 @@ void SetErrorDialog(ErrorDialog show) { Dialog = show; }
   // Straight to the descriptors: stdio may be in a bad state.
   std::fflush(stdout);
   WriteAll(STDOUT_FILENO, report, reportLen);
+  WriteAll(STDOUT_FILENO, "\r\n", 2);
   WriteAll(STDERR_FILENO, line, lineLen);
   // Started from a launcher, nobody sees standard error: say it in a box as well.
   if (Dialog && !isatty(STDERR_FILENO) && !std::getenv("VARNOK_NO_DIALOG")) {
     char text[1600];
-    std::snprintf(text, sizeof text, "Runtime error %03d at %s.\n\n%s", code % 1000, place, line);
+    std::snprintf(text, sizeof text, "%s\n\n%s", report, line);
     Dialog("Varnok - editor", text);
   }
   errno = err;
@@ -176,12 +177,20 @@ void RuntimeError(int code, const char* place, const std::string& detail) {
 
 void RuntimeError(int code, const char* place) { Report(code, place, CodeWords(code)); }
 
-void RuntimeErrorFromErrno(const char* place, const char* action, const std::string& path) {
+namespace {
+
+[[noreturn]] void ReportErrno(int (*codeOf)(int), const char* place, const char* action,
+                              const std::string& path) {
   const int err = errno;
-  RuntimeError(DosErrorCode(err), place, std::string("cannot ") + action + " " + path + ": " + ErrorWords(err));
+  RuntimeError(codeOf(err), place, std::string("cannot ") + action + " " + path + ": " + ErrorWords(err));
+}
+
+}  // namespace
+
+void RuntimeErrorFromErrno(const char* place, const char* action, const std::string& path) {
+  ReportErrno(DosErrorCode, place, action, path);
 }
 
 void WriteErrorFromErrno(const char* place, const char* action, const std::string& path) {
-  const int err = errno;
-  RuntimeError(DosWriteErrorCode(err), place, std::string("cannot ") + action + " " + path + ": " + ErrorWords(err));
+  ReportErrno(DosWriteErrorCode, place, action, path);
 }

@@ -72,20 +72,7 @@ class Session {
   bool started() const { return started_; }
   ProgramWindow& window() { return *window_; }
 
-  // Ends the title screen with a click and waits for the category panel. The click
-  // waits for the picture (a press before the title loop runs could pass unseen) and is
-  // repeated if need be: at (152, 92) the main screen has nothing to press.
-  bool PastTitle() {
-    window_->WaitForFrame(PictureShown, WaitMs);
-    window_->PointAt(152, 92);
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      window_->Click();
-      if (window_->WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); },
-                                WaitMs / 5))
-        return true;
-    }
-    return false;
-  }
+  bool PastTitle() { return ClickPastTitle(*window_, WaitMs); }
   void ClickAt(Spot s) {
     window_->PointAt(s.x, s.y);
     window_->Click();

@@ -313,3 +313,14 @@ std::vector<std::string> Section(const std::string& text, const std::string& hea
   }
   return lines;
 }
+
+bool ClickPastTitle(ProgramWindow& window, int waitMs) {
+  window.WaitForFrame(PictureShown, waitMs);
+  window.PointAt(152, 92);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    window.Click();
+    if (window.WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); }, waitMs / 5))
+      return true;
+  }
+  return false;
+}

@@ -79,6 +79,10 @@ constexpr Spot SaveButton{255, 175};
 constexpr Spot QuitArea{290, 175};
 
 // Helpers shared by the real-window tests.
+// Ends the title screen with a click and waits for the category panel. The click waits for
+// the picture (a press before the title loop runs could pass unseen) and is repeated if
+// need be: at (152, 92) the main screen has nothing to press.
+bool ClickPastTitle(ProgramWindow& window, int waitMs);
 void SleepMs(int ms);
 // Polls pred every few milliseconds until it holds or timeoutMs have passed.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int pollMs = 30);
