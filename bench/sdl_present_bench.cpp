@@ -16,8 +16,8 @@
 
 #include "screen/frames.h"
 #include "screen/platform.h"
-#include "screen/sdl_platform.h"
-#include "screen/window_picture.h"
+#include "sdl/sdl_platform.h"
+#include "sdl/window_picture.h"
 #include "support/xvfb.h"
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }

@@ -16,8 +16,8 @@
 #include "screen/frames.h"
 #include "screen/platform.h"
 #include "screen/pointer.h"
-#include "screen/sdl_platform.h"
-#include "screen/sdl_scancodes.h"
+#include "sdl/sdl_platform.h"
+#include "sdl/sdl_scancodes.h"
 #include "support/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.

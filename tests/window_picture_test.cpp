@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/frame_changes.h"
-#include "screen/window_picture.h"
+#include "sdl/frame_changes.h"
+#include "sdl/window_picture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "base/files.h"
 #include "base/runtime_error.h"
-#include "screen/sdl_dialog.h"
-#include "screen/sdl_platform.h"
+#include "sdl/sdl_dialog.h"
+#include "sdl/sdl_platform.h"
 #include "shell/app.h"
 #include "shell/settings.h"
 

@@ -1,4 +1,4 @@
-#include "screen/window_size.h"
+#include "sdl/window_size.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/frame_changes.h"
+#include "sdl/frame_changes.h"
 
 // The largest centred 4:3 rectangle of a windowW x windowH area: where the frame is shown.
 PixelBox PictureBox(int windowW, int windowH);

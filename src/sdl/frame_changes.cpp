@@ -1,4 +1,4 @@
-#include "screen/frame_changes.h"
+#include "sdl/frame_changes.h"
 
 #include <algorithm>
 #include <cstring>

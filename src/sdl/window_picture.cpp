@@ -1,4 +1,4 @@
-#include "screen/window_picture.h"
+#include "sdl/window_picture.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
-#include "screen/sdl_keyboard.h"
+#include "sdl/sdl_keyboard.h"
 
 #include "screen/scan_codes.h"
-#include "screen/sdl_scancodes.h"
+#include "sdl/sdl_scancodes.h"
 
 namespace {
 

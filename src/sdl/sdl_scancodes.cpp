@@ -1,4 +1,4 @@
-#include "screen/sdl_scancodes.h"
+#include "sdl/sdl_scancodes.h"
 
 #include <SDL2/SDL_scancode.h>
 

@@ -1,12 +1,12 @@
-#include "screen/sdl_window.h"
+#include "sdl/sdl_window.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 
 #include "screen/pointer.h"
-#include "screen/sdl_colour.h"
-#include "screen/window_size.h"
+#include "sdl/sdl_colour.h"
+#include "sdl/window_size.h"
 
 namespace {
 

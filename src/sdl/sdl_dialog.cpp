@@ -1,4 +1,4 @@
-#include "screen/sdl_dialog.h"
+#include "sdl/sdl_dialog.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,7 +1,7 @@
 // The platform services on SDL2: one resizable window showing the 320x200 frame as a
 // 4:3 picture, a steady 70.086 Hz retrace clock, the host pointer as the mouse and
 // the host keyboard seen as a PC keyboard's last scan code and BIOS type-ahead buffer.
-#include "screen/sdl_platform.h"
+#include "sdl/sdl_platform.h"
 
 #include <SDL2/SDL.h>
 
@@ -14,11 +14,11 @@
 #include <limits>
 #include <thread>
 
-#include "screen/sdl_colour.h"
-#include "screen/sdl_keyboard.h"
-#include "screen/sdl_presenter.h"
-#include "screen/sdl_window.h"
-#include "screen/window_picture.h"
+#include "sdl/sdl_colour.h"
+#include "sdl/sdl_keyboard.h"
+#include "sdl/sdl_presenter.h"
+#include "sdl/sdl_window.h"
+#include "sdl/window_picture.h"
 
 namespace {
 

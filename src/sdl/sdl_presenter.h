@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/window_picture.h"
+#include "sdl/window_picture.h"
 
 class SdlPresenter {
  public:
