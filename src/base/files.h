@@ -81,9 +81,12 @@ enum : int { AttrReadOnly = 1, AttrHidden = 2, AttrSystem = 4, AttrArchive = 32 
 // link; like the DOS call it reports nothing.
 void SetFileAttributes(const std::string& name, int attributes);
 
-// Start-up: the file could be replaced by a Save (a regular file, writable, in a directory
-// that takes new files); otherwise the report (code 5 for a read-only file or directory).
-void CheckReplaceable(const std::string& path, const char* place);
+// When the program file is checked: at start the report says why the editor needs the
+// file writable; at a Save it says what could not be replaced.
+enum class CheckTime { Start, Save };
+// The file could be replaced by a Save (a regular file, writable, in a directory that
+// takes new files); otherwise the report (code 5 for a read-only file or directory).
+void CheckReplaceable(const std::string& path, const char* place, CheckTime when);
 
 // The running program's own file (argument 0 only as a fallback).
 std::string OwnProgramPath(const char* argv0);

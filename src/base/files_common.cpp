@@ -39,6 +39,27 @@ void ReadInputExactly(InputFile& file, void* buffer, size_t len, uint64_t offset
                  "cannot read " + file.path + ": the file ends too soon (it is cut short or damaged)");
 }
 
+std::string RefusalWords(const std::string& path, Refusal why, CheckTime when, const std::string& owner,
+                         const std::string& dir) {
+  if (when == CheckTime::Save) {
+    switch (why) {
+      case Refusal::ReadOnly: return "cannot replace " + path + ": the file is read-only";
+      case Refusal::NotYours: return "cannot replace " + path + ": you may not write to it (it belongs to " + owner + ")";
+      case Refusal::Directory: return "cannot replace " + path + ": the directory " + dir + " is not writable";
+    }
+  }
+  // At start nothing is being replaced yet: say why the file must be writable.
+  constexpr const char* Needs = "but the editor stores its tables in its own file, so that file must be writable";
+  switch (why) {
+    case Refusal::ReadOnly: return path + " is read-only, " + Needs;
+    case Refusal::NotYours: return path + " belongs to " + owner + " and you may not write to it, " + Needs;
+    case Refusal::Directory:
+      return "the directory " + dir + " is not writable, but the editor stores its tables in its own file " + path +
+             " and replaces that file at every Save, so its directory must be writable";
+  }
+  return path;
+}
+
 void ResetReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,
                       const char* place) {
   r.target = target;

@@ -20,6 +20,12 @@ std::string TempLetters(const uint8_t* random);
 // name is head followed by the random part and TempSuffix.
 bool IsTempName(const std::string& name, const std::string& head, bool ignoreCase);
 
+// Why a program file cannot be replaced, in the words of the report.
+enum class Refusal { ReadOnly, NotYours, Directory };
+// owner: who the file belongs to (NotYours); dir: its directory (Directory).
+std::string RefusalWords(const std::string& path, Refusal why, CheckTime when, const std::string& owner,
+                         const std::string& dir);
+
 // A replacement's fields set for a new start, nothing open yet.
 void ResetReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,
                       const char* place);

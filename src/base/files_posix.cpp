@@ -266,27 +266,28 @@ void SetFileAttributes(const std::string& name, int attributes) {
   CloseFile(fd);
 }
 
-void CheckReplaceable(const std::string& path, const char* place) {
+void CheckReplaceable(const std::string& path, const char* place, CheckTime when) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) RuntimeErrorFromErrno(place, "open", path);
-  const std::string why = "cannot replace " + path + ": ";
-  if (!S_ISREG(st.st_mode)) RuntimeError(ErrAccessDenied, place, why + "it is not a regular file");
+  const std::string dir = DirectoryOf(path);
+  auto refuse = [&](Refusal why, const std::string& owner) {
+    RuntimeError(ErrAccessDenied, place, RefusalWords(path, why, when, owner, dir));
+  };
+  if (!S_ISREG(st.st_mode)) RuntimeError(ErrAccessDenied, place, "cannot replace " + path + ": it is not a regular file");
   // Without any write bit the file counts as read-only also for a process that could
   // override the bits, so that the user's read-only mark holds for root as well.
-  if ((st.st_mode & WriteBits) == 0) RuntimeError(ErrAccessDenied, place, why + "the file is read-only");
+  if ((st.st_mode & WriteBits) == 0) refuse(Refusal::ReadOnly, "");
   if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
     if (errno != EACCES) RuntimeErrorFromErrno(place, "replace", path);
-    RuntimeError(ErrAccessDenied, place,
-                 why + "you may not write to it (it belongs to " + OwnerName(st.st_uid) + ")");
+    refuse(Refusal::NotYours, OwnerName(st.st_uid));
   }
-  const std::string dir = DirectoryOf(path);
   struct stat dirStat;
   if (stat(dir.c_str(), &dirStat) != 0) RuntimeErrorFromErrno(place, "open the directory", dir);
   const bool dirWritable = (dirStat.st_mode & WriteBits) != 0 &&
                            faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   if (!dirWritable && (dirStat.st_mode & WriteBits) != 0 && errno != EACCES)
     RuntimeErrorFromErrno(place, "replace", path);
-  if (!dirWritable) RuntimeError(ErrAccessDenied, place, why + "the directory " + dir + " is not writable");
+  if (!dirWritable) refuse(Refusal::Directory, "");
 }
 
 std::string OwnProgramPath(const char* argv0) {

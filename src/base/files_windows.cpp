@@ -344,32 +344,33 @@ void SetFileAttributes(const std::string& name, int attributes) {
   (void)SetFileAttributesW(wide.c_str(), WindowsAttributes(attributes));
 }
 
-void CheckReplaceable(const std::string& path, const char* place) {
+void CheckReplaceable(const std::string& path, const char* place, CheckTime when) {
   const std::wstring wide = SystemPath(path, place);
   const DWORD attributes = AttributesOf(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) Fail(place, "open", path, GetLastError());
   const std::string why = "cannot replace " + path + ": ";
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
     RuntimeError(ErrAccessDenied, place, why + "it is not a regular file");
-  if (attributes & FILE_ATTRIBUTE_READONLY) RuntimeError(ErrAccessDenied, place, why + "the file is read-only");
+  const std::string dir = DirectoryOf(path);
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    RuntimeError(ErrAccessDenied, place, RefusalWords(path, Refusal::ReadOnly, when, "", dir));
   // A Save renames the file: that takes the right to delete it.
   HANDLE h = CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error != ERROR_ACCESS_DENIED) Fail(place, "replace", path, error);
-    RuntimeError(ErrAccessDenied, place, why + "you may not change it");
+    RuntimeError(ErrAccessDenied, place, RefusalWords(path, Refusal::NotYours, when, "another user", dir));
   }
   CloseHandle(h);
   // The directory must take a new file: a probe that is gone when closed.
-  const std::string dir = DirectoryOf(path);
   const std::string probe = path + TempMarker + RandomLetters() + TempSuffix;
   h = CreateFileW(SystemPath(probe, place).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                   FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
-      RuntimeError(ErrAccessDenied, place, why + "the directory " + dir + " is not writable");
+      RuntimeError(ErrAccessDenied, place, RefusalWords(path, Refusal::Directory, when, "", dir));
     Fail(place, "create a new file in the directory", dir, error);
   }
   CloseHandle(h);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "e2e/message_box.h"
 #include "e2e/x_session.h"
 #include "rules/tables.h"
 #include "support/files.h"
@@ -136,6 +137,28 @@ TEST(Window, AReadOnlyProgramFileStopsTheStartWithCodeFive) {
   EXPECT_EQ(out.substr(out.size() - 3), ".\r\n");
   ProgramWindow window(server.display());
   EXPECT_FALSE(window.WaitForWindow(300)) << "no window may open";
+}
+
+// Started from a launcher (no terminal on standard error), the report is shown in a box
+// that waits for the user; Enter closes it and the program ends with the report's code.
+TEST(Window, AReadOnlyProgramFileShowsTheReportInABoxThatEnterCloses) {
+  ProgramCopy copy;
+  fs::permissions(copy.program(), fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::others_read);
+  XvfbServer server;
+  ASSERT_TRUE(server.Start()) << server.error();
+  pid_t pid = copy.Start({"DISPLAY=" + server.display(), "VARNOK_NO_DIALOG"});
+  MessageBoxWindow box(server.display());
+  ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs)) << "no box was shown";
+  EXPECT_TRUE(box.ShowsLine("Runtime error 005 at LoadSettings.")) << "the report line is not in the box";
+  EXPECT_FALSE(box.ShowsLine("Runtime error 002 at LoadSettings.")) << "the reader sees what is not there";
+  EXPECT_TRUE(box.ShowsLine("varnok: " + copy.program() + " is read-only, but the editor stores its tables in"))
+      << "the reason is not in the box";
+  SleepMs(300);
+  EXPECT_TRUE(box.Open()) << "the box did not wait for the user";
+  box.PressKey("Return");
+  EXPECT_EQ(WaitForExit(pid, WaitMs), 5);
+  EXPECT_EQ(ReadFileText(copy.stdoutPath()), "Runtime error 005 at LoadSettings.\r\n");
 }
 
 TEST(Window, TitleShowsThePictureAndAClickEndsIt) {

@@ -119,7 +119,7 @@ TEST(WindowsFiles, UnicodeAndLongPaths) {
   Replace(target, TargetKind::Document, "first\r\n");
   Replace(target, TargetKind::Document, "second\r\n");
   EXPECT_EQ(ReadAll(target), "second\r\n");
-  CheckReplaceable(target, "Test");  // returns: a writable file in a writable directory
+  CheckReplaceable(target, "Test", CheckTime::Save);  // returns: a writable file in a writable directory
   EXPECT_EQ(Entries(deep), std::vector<std::string>{"RULES-\xC3\xA9t\xC3\xA9.INI"});
 
   // The test directory's own clean-up stops at MAX_PATH: the deep part goes here.
@@ -162,7 +162,7 @@ TEST(WindowsFiles, FailuresEndWithTheirDosCodes) {
   InputFile in;
   EXPECT_EXIT(OpenInput(in, dir.file("absent.exe"), "Test"), ::testing::ExitedWithCode(ErrFileNotFound), "");
   EXPECT_EXIT(OpenInput(in, dir.file("absent/varnok.exe"), "Test"), ::testing::ExitedWithCode(ErrPathNotFound), "");
-  EXPECT_EXIT(CheckReplaceable(readOnly, "Test"), ::testing::ExitedWithCode(ErrAccessDenied), "read-only");
+  EXPECT_EXIT(CheckReplaceable(readOnly, "Test", CheckTime::Save), ::testing::ExitedWithCode(ErrAccessDenied), "read-only");
   EXPECT_EXIT(Replace(dir.path(), TargetKind::Document, "x"), ::testing::ExitedWithCode(ErrAccessDenied),
               "directory");
   SetFileAttributesW(Wide(readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
