@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "base/files_common.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-// A program file set aside by a Save is named <target>.varnok-old-<random part>.tmp.
-constexpr const char* AsideMarker = ".varnok-old-";
 // Beyond this length a path needs the \\?\ form (CreateDirectoryW's limit, the lowest).
 constexpr size_t ShortPathLimit = MAX_PATH - 12;
 constexpr DWORD KnownAttributes =
@@ -119,9 +118,11 @@ std::string RandomLetters() {
   return TempLetters(bytes);
 }
 
-// Removes a file of ours whatever marks it carries; reports nothing.
+// Removes a file of ours whatever marks it carries; reports nothing. A file that another
+// run holds open (a live temporary file) cannot be removed and keeps its marks.
 bool RemoveFile(const std::wstring& path) {
   if (DeleteFileW(path.c_str())) return true;
+  if (GetLastError() != ERROR_ACCESS_DENIED) return false;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   return DeleteFileW(path.c_str()) != 0;
 }
@@ -159,22 +160,106 @@ void CloseHandleOf(intptr_t& handle) {
   handle = NoHandle;
 }
 
-// Puts from in to's place, clearing a read-only mark on to that would stop the rename.
+// Another program has the file open: virus scanners and indexers let go within moments.
+bool HeldByAnother(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+constexpr int HoldRetries = 50;
+constexpr DWORD HoldRetryMs = 20;  // about a second in all
+
+// Puts from in to's place, clearing a read-only mark on to that would stop the rename at the
+// moment of the rename, and putting it back if the rename fails. A file held by another
+// program is tried again for about a second.
 bool MoveOver(const std::wstring& from, const std::wstring& to) {
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
-  const DWORD error = GetLastError();
-  const DWORD old = AttributesOf(to);
-  if (error != ERROR_ACCESS_DENIED || old == INVALID_FILE_ATTRIBUTES || !(old & FILE_ATTRIBUTE_READONLY)) {
-    SetLastError(error);
-    return false;
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+    DWORD error = GetLastError();
+    const DWORD old = AttributesOf(to);
+    if (error == ERROR_ACCESS_DENIED && old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY)) {
+      SetFileAttributesW(to.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
+      if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+      error = GetLastError();
+      SetFileAttributesW(to.c_str(), old);
+    }
+    if (!HeldByAnother(error) || attempt >= HoldRetries) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(HoldRetryMs);
   }
-  SetFileAttributesW(to.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
-  if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
-  const DWORD again = GetLastError();
-  SetFileAttributesW(to.c_str(), old);
-  SetLastError(again);
-  return false;
+}
+
+bool Exists(const std::wstring& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The journal of a commit: created with no sharing and held open for the whole commit, which
+// makes it the lock that keeps two editors' commits apart. One left by a killed run (no one
+// holds it) is finished or undone first. Returns the open journal, or INVALID_HANDLE_VALUE
+// with the error kept.
+void ApplyJournal(HANDLE journal, const char* place);
+
+HANDLE TakeJournal(const std::wstring& path, const char* place) {
+  for (int attempt = 0;; ++attempt) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      HANDLE left = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (left != INVALID_HANDLE_VALUE) {
+        ApplyJournal(left, place);
+        continue;
+      }
+      // Held by a commit under way, or just being removed by one that ended.
+      const DWORD busy = GetLastError();
+      if (!HeldByAnother(busy) && busy != ERROR_ACCESS_DENIED) return INVALID_HANDLE_VALUE;
+    } else if (!HeldByAnother(error)) {
+      return INVALID_HANDLE_VALUE;
+    }
+    // Another editor commits: it is done within moments.
+    if (attempt >= HoldRetries * 5) return INVALID_HANDLE_VALUE;
+    Sleep(HoldRetryMs);
+  }
+}
+
+// Removes an open journal once it is closed (a killed run closes it too, but without this).
+void DropJournal(HANDLE journal) {
+  FILE_DISPOSITION_INFO gone = {TRUE};
+  SetFileInformationByHandle(journal, FileDispositionInfo, &gone, sizeof gone);
+  CloseHandle(journal);
+}
+
+bool WriteJournal(HANDLE journal, const std::string& content) {
+  LARGE_INTEGER zero = {};
+  if (!SetFilePointerEx(journal, zero, nullptr, FILE_BEGIN)) return false;
+  DWORD written = 0;
+  return WriteFile(journal, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+         written == content.size() && SetEndOfFile(journal) && FlushFileBuffers(journal);
+}
+
+// Finishes (forward) or undoes the commit that a left journal names, then removes it.
+void ApplyJournal(HANDLE journal, const char* place) {
+  std::string content;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(journal, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  std::vector<JournalEntry> entries;
+  bool forward = true;
+  if (DecodeJournal(content, entries, forward)) {
+    for (const JournalEntry& e : entries) {
+      const std::wstring target = SystemPath(e.target, place), temp = SystemPath(e.temp, place);
+      if (forward) {
+        if (Exists(temp)) MoveOver(temp, target);
+      } else {
+        if (!e.backup.empty() && Exists(SystemPath(e.backup, place)))
+          MoveFileExW(SystemPath(e.backup, place).c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        RemoveFile(temp);
+      }
+    }
+    for (const JournalEntry& e : entries)
+      if (!e.backup.empty()) RemoveFile(SystemPath(e.backup, place));  // fails while a set-aside program runs
+  }
+  DropJournal(journal);
 }
 
 }  // namespace
@@ -221,6 +306,8 @@ size_t ReadInput(InputFile& file, void* buffer, size_t len, uint64_t offset) {
   }
   return done;
 }
+
+void InputFile::CloseInputHandle(intptr_t& handle) { CloseHandleOf(handle); }
 
 void CloseInput(InputFile& file) { CloseHandleOf(file.handle); }
 
@@ -296,44 +383,123 @@ void FinishReplacement(Replacement& r) {
   if (r.sync && !FlushFileBuffers(AsHandle(r.handle))) FailWrite(r.place, "write", r.target, GetLastError());
   // Writes behind the attribute change may have set the archive mark again.
   if (r.mode != 0) ApplyAttributes(r);
-  HANDLE h = AsHandle(r.handle);
-  r.handle = NoHandle;
-  if (!CloseHandle(h)) FailWrite(r.place, "write", r.target, GetLastError());
+  // The handle stays open until the commit: an open file cannot be removed by another
+  // editor's sweep.
+}
+
+namespace {
+
+// Puts back what the commit replaced before entry failed, newest first, and removes every
+// backup; reports nothing.
+void UndoCommit(Replacement* const* list, size_t count, size_t failed, HANDLE journal,
+                const std::vector<JournalEntry>& entries) {
+  // From here a killed run is undone at the next start, not finished.
+  WriteJournal(journal, EncodeJournal(entries, false));
+  for (size_t i = failed; i-- > 0;) {
+    Replacement& r = *list[i];
+    if (!r.backup.empty())
+      MoveFileExW(SystemPath(r.backup, r.place).c_str(), SystemPath(r.target, r.place).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!list[i]->backup.empty()) RemoveFile(SystemPath(list[i]->backup, list[i]->place));
+    list[i]->backup.clear();
+  }
+  DropJournal(journal);
+}
+
+std::string Absolute(const std::string& path, const char* place) {
+  const std::wstring wide = SystemPath(path, place);
+  const DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return path;
+  std::wstring full(need, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return path;
+  full.resize(got);
+  return Narrow(full);
+}
+
+}  // namespace
+
+// A running program's file takes no writes and no deletion, but a rename: the old file
+// steps aside (that is its backup), the new one takes its name, and the old one goes when
+// it can. Every other target but the last keeps a second name (a hard link) as backup.
+void CommitReplacements(Replacement* const* list, size_t count) {
+  if (count == 0) return;
+  Replacement& first = *list[0];
+  HANDLE journal = TakeJournal(SystemPath(JournalPath(first.target), first.place), first.place);
+  if (journal == INVALID_HANDLE_VALUE) FailWrite(first.place, "replace", first.target, GetLastError());
+  std::vector<JournalEntry> entries;
+  for (size_t i = 0; i < count; ++i) {
+    Replacement& r = *list[i];
+    r.backup.clear();
+    const bool aside = r.kind == TargetKind::ProgramFile || i + 1 < count;
+    if (aside && Exists(SystemPath(r.target, r.place)))
+      r.backup = Absolute(r.target + AsideMarker + RandomLetters() + TempSuffix, r.place);
+    entries.push_back({Absolute(r.target, r.place), Absolute(r.temp, r.place), r.backup});
+  }
+  if (!WriteJournal(journal, EncodeJournal(entries, true))) {
+    const DWORD error = GetLastError();
+    DropJournal(journal);
+    FailWrite(first.place, "replace", first.target, error);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Replacement& r = *list[i];
+    const std::wstring temp = SystemPath(r.temp, r.place), target = SystemPath(r.target, r.place);
+    CloseHandleOf(r.handle);
+    bool ok = true;
+    if (!r.backup.empty()) {
+      const std::wstring backup = SystemPath(r.backup, r.place);
+      ok = r.kind == TargetKind::ProgramFile ? MoveFileExW(target.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH)
+                                             : CreateHardLinkW(backup.c_str(), target.c_str(), nullptr);
+      // A file system without hard links: this document cannot be put back.
+      if (!ok && r.kind == TargetKind::Document) {
+        r.backup.clear();
+        ok = true;
+      }
+    }
+    if (ok) ok = MoveOver(temp, target);
+    if (!ok) {
+      const DWORD error = GetLastError();
+      // This one's own backup first: a set-aside program file goes back to its name.
+      if (!r.backup.empty() && r.kind == TargetKind::ProgramFile)
+        MoveFileExW(SystemPath(r.backup, r.place).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+      UndoCommit(list, count, i, journal, entries);
+      FailWrite(r.place, "replace", r.target, error);
+    }
+    UntrackReplacement(&r);
+    r.temp.clear();
+  }
+  // The write-through moves are durable when they return; a directory has nothing to sync.
+  for (size_t i = 0; i < count; ++i) {
+    Replacement& r = *list[i];
+    if (!r.backup.empty()) RemoveFile(SystemPath(r.backup, r.place));  // fails while the old program runs
+    r.backup.clear();
+  }
+  DropJournal(journal);
 }
 
 void CommitReplacement(Replacement& r) {
-  const std::wstring temp = SystemPath(r.temp, r.place), target = SystemPath(r.target, r.place);
-  if (r.kind == TargetKind::ProgramFile) {
-    // A running program's file takes no writes and no deletion, but a rename: the old
-    // file steps aside, the new one takes its name, and the old one goes when it can.
-    std::wstring aside;
-    for (int attempt = 0; attempt < CreateAttempts && aside.empty(); ++attempt) {
-      std::wstring name = SystemPath(r.target + AsideMarker + RandomLetters() + TempSuffix, r.place);
-      if (MoveFileExW(target.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) aside = name;
-      else if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    if (aside.empty()) FailWrite(r.place, "replace", r.target, GetLastError());
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      const DWORD error = GetLastError();
-      MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-      FailWrite(r.place, "replace", r.target, error);
-    }
-    RemoveFile(aside);  // fails while the old file runs; the next start removes it
-  } else if (!MoveOver(temp, target)) {
-    FailWrite(r.place, "replace", r.target, GetLastError());
-  }
-  UntrackReplacement(&r);
-  r.temp.clear();
+  Replacement* list[] = {&r};
+  CommitReplacements(list, 1);
 }
-
-// The write-through move is durable when it returns; a directory has nothing to sync.
-void SyncReplacement(Replacement&) {}
 
 void DiscardReplacements() {
   while (Replacement* r = TakePendingReplacement()) {
     CloseHandleOf(r->handle);
     if (!r->temp.empty()) RemoveFile(SystemPath(r->temp, r->place));
     r->temp.clear();
+  }
+}
+
+void FinishInterruptedCommits(const std::string* targets, size_t count) {
+  if (count == 0) return;
+  constexpr const char* place = "LoadSettings";
+  HANDLE journal = TakeJournal(SystemPath(JournalPath(targets[0]), place), place);
+  if (journal != INVALID_HANDLE_VALUE) DropJournal(journal);
+  for (size_t i = 0; i < count; ++i) {
+    RemoveOwnFiles(targets[i], TempMarker);
+    RemoveOwnFiles(targets[i], AsideMarker);
   }
 }
 

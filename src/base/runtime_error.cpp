@@ -103,6 +103,7 @@ const char* CodeWords(int code) {
 }
 
 ErrorDialog Dialog = nullptr;
+bool Recoverable = false;
 
 void WriteAll(int fd, const char* text, size_t len) {
   while (len > 0) {
@@ -145,6 +146,7 @@ std::string WindowsErrorWords(unsigned long error) {
 }
 
 void SetErrorDialog(ErrorDialog show) { Dialog = show; }
+void SetFailuresRecoverable(bool on) { Recoverable = on; }
 
 // Builds nothing on the heap: the report must get out also when memory ran out.
 [[noreturn]] void Report(int code, const char* place, const char* detail) {
@@ -168,6 +170,7 @@ void SetErrorDialog(ErrorDialog show) { Dialog = show; }
     Dialog("Varnok - editor", text);
   }
   errno = err;
+  if (Recoverable) throw ReportedFailure{code};
   std::_Exit(code);
 }
 

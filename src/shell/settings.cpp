@@ -85,5 +85,4 @@ void SaveSettingsFile(bool sync) {
   Replacement copy;
   StageSettings(copy, sync);
   CommitReplacement(copy);
-  SyncReplacement(copy);
 }

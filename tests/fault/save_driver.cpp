@@ -1,8 +1,11 @@
 // Runs the real Save path headless, for fault injection from outside the process:
-//   save_driver <program file> [price]
+//   save_driver <program file> [price | -]
 // in the working directory that receives RULES.INI. With a price it opens Light tank,
-// types the price and Enter; then it presses Save once and leaves with Escape. The exit
-// status is the program's own (0, or the code of the runtime error report).
+// types the price and Enter; then it presses Save once and leaves with Escape. With "-"
+// it only starts and leaves. The exit status is the program's own (0, or the code of the
+// runtime error report).
+#include <string>
+
 #include "screen/scripted_platform.h"
 #include "shell/settings.h"
 #include "support/edit_script.h"
@@ -14,6 +17,10 @@ int main(int argc, char** argv) {
   SetProgramFile(argv[1]);
   ScriptedPlatform platform;
   PastTitle(platform);
+  if (argc == 3 && std::string(argv[2]) == "-") {
+    AddFrame(platform, std::nullopt, false, ScanEscape);
+    return RunScripted(platform);
+  }
   if (argc == 3) {
     OpenLightTank(platform);
     AddFrame(platform, PriceSpot, true);
