@@ -305,9 +305,9 @@ class DirectoryLocks {
       }
       dirs[n++] = {st.st_dev, st.st_ino, fd};
     }
-    std::sort(dirs, dirs + n, [](const Dir& a, const Dir& b) {
-      return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
-    });
+    auto before = [](const Dir& a, const Dir& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; };
+    for (size_t i = 1; i < n; ++i)
+      for (size_t j = i; j > 0 && before(dirs[j], dirs[j - 1]); --j) std::swap(dirs[j], dirs[j - 1]);
     for (size_t i = 0; i < n; ++i) {
       while (flock(dirs[i].fd, LOCK_EX) != 0 && errno == EINTR) {
       }

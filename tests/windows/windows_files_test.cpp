@@ -59,7 +59,6 @@ void Replace(const std::string& target, TargetKind kind, const std::string& text
   if (attributes) SetReplacementAttributes(r, attributes);
   FinishReplacement(r);
   CommitReplacement(r);
-  SyncReplacement(r);
 }
 
 std::string ReadAll(const std::string& path) {
