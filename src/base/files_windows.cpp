@@ -168,6 +168,18 @@ constexpr DWORD HoldRetryMs = 20;  // about a second in all
 // Puts from in to's place, clearing a read-only mark on to that would stop the rename at the
 // moment of the rename, and putting it back if the rename fails. A file held by another
 // program is tried again for about a second.
+// A file that another program holds open without sharing its deletion cannot be replaced
+// (the system says "access denied"): an open for deletion tells it by a sharing violation.
+bool HeldOpen(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return HeldByAnother(GetLastError());
+}
+
 bool MoveOver(const std::wstring& from, const std::wstring& to) {
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
   for (int attempt = 0;; ++attempt) {
@@ -180,6 +192,7 @@ bool MoveOver(const std::wstring& from, const std::wstring& to) {
       error = GetLastError();
       SetFileAttributesW(to.c_str(), old);
     }
+    if (error == ERROR_ACCESS_DENIED && HeldOpen(to)) error = ERROR_SHARING_VIOLATION;
     if (!HeldByAnother(error) || attempt >= HoldRetries) {
       SetLastError(error);
       return false;

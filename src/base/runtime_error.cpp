@@ -62,8 +62,8 @@ constexpr WindowsCode WindowsTable[] = {
     {23, ErrDiskRead, "the disk reported a data error"},                // CRC
     {29, ErrDiskWrite, "the disk could not be written"},                // write fault
     {30, ErrDiskRead, "the disk could not be read"},                    // read fault
-    {32, ErrAccessDenied, "the file is in use by another program"},     // sharing violation
-    {33, ErrAccessDenied, "a part of the file is locked by another program"},
+    {32, ErrAccessDenied, "another program has the file open"},         // sharing violation
+    {33, ErrAccessDenied, "another program has locked a part of the file"},
     {39, ErrDiskWrite, "the disk is full"},                             // handle disk full
     {80, ErrAccessDenied, "a file of that name is in the way"},         // file exists
     {112, ErrDiskWrite, "the disk is full"},                            // disk full
