@@ -61,12 +61,13 @@ struct RunResult {
   std::string out, err;
 };
 
-RunResult Spawn(const std::string& dir, const std::vector<std::string>& args) {
+// tag: tells apart the output files of runs in one directory at once.
+RunResult Spawn(const std::string& dir, const std::vector<std::string>& args, const std::string& tag = "") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  const std::string outPath = dir + "/../" + fs::path(dir).filename().string() + ".out";
-  const std::string errPath = dir + "/../" + fs::path(dir).filename().string() + ".err";
+  const std::string outPath = dir + "/../" + fs::path(dir).filename().string() + tag + ".out";
+  const std::string errPath = dir + "/../" + fs::path(dir).filename().string() + tag + ".err";
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv;
@@ -392,6 +393,46 @@ TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
       EXPECT_TRUE(c.left.empty()) << "temporary file left: " << c.left.front();
     } else {
       EXPECT_TRUE(rulesNew && programNew);
+    }
+  }
+}
+
+// Two editors save in one directory at the same moment, again and again, each holding
+// Save for many frames: with one program file, and with two. Neither ends, and both files
+// are always whole and the ones one of the editors wrote (with one program file, the same
+// editor's: the last Save wins).
+TEST_F(SaveFaults, TwoEditorsSavingInOneDirectoryAtOnceNeverHurtEachOther) {
+  constexpr int16_t OtherPrice = 1100;
+  constexpr int Rounds = 12;
+  const std::string other = Copy("other");
+  RunResult alone = Spawn(other, {Driver, other + "/" + ProgramName, std::to_string(OtherPrice)});
+  ASSERT_EQ(alone.status, 0) << alone.out << alone.err;
+  const std::vector<uint8_t> otherRules = ReadFileBytes(other + "/" + RulesName);
+  const std::vector<uint8_t> otherProgram = ReadFileBytes(other + "/" + ProgramName);
+  for (bool oneProgram : {true, false}) {
+    SCOPED_TRACE(oneProgram ? "one program file" : "two program files");
+    const std::string dir = Copy(oneProgram ? "one" : "two");
+    const std::string first = dir + "/" + ProgramName, second = oneProgram ? first : dir + "/varnok2";
+    if (!oneProgram) fs::copy_file(first, second);
+    for (int round = 0; round < Rounds; ++round) {
+      SCOPED_TRACE(round);
+      RunResult a, b;
+      std::thread other([&] { b = Spawn(dir, {Driver, second, std::to_string(OtherPrice), "15"}, "b"); });
+      a = Spawn(dir, {Driver, first, std::to_string(NewPrice), "15"}, "a");
+      other.join();
+      ASSERT_EQ(a.status, 0) << a.out << a.err;
+      ASSERT_EQ(b.status, 0) << b.out << b.err;
+      const std::vector<uint8_t> rules = ReadFileBytes(dir + "/" + RulesName);
+      ASSERT_TRUE(rules == newRules_ || rules == otherRules) << "RULES.INI is no editor's";
+      if (oneProgram) {
+        EXPECT_EQ(ReadFileBytes(first), rules == newRules_ ? newProgram_ : otherProgram) << "the pair disagrees";
+      } else {
+        EXPECT_EQ(ReadFileBytes(first), newProgram_);
+        EXPECT_EQ(ReadFileBytes(second), otherProgram);
+      }
+      std::vector<std::string> left = Leftovers(dir);
+      std::erase(left, std::string("varnok2"));
+      EXPECT_TRUE(left.empty()) << left.front();
     }
   }
 }
