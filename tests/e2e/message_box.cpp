@@ -39,14 +39,16 @@ std::string TitleOf(Display* dpy, Window w) {
   return title;
 }
 
-Window FindViewable(Display* dpy, Window w, const std::string& name) {
+Window FindViewable(Display* dpy, Window w, const std::string& name, Window besides) {
   XWindowAttributes attr;
-  if (TitleOf(dpy, w) == name && XGetWindowAttributes(dpy, w, &attr) && attr.map_state == IsViewable) return w;
+  if (w != besides && TitleOf(dpy, w) == name && XGetWindowAttributes(dpy, w, &attr) &&
+      attr.map_state == IsViewable)
+    return w;
   Window root, parent, *children = nullptr;
   unsigned int n = 0;
   Window found = 0;
   if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
-    for (unsigned int i = 0; i < n && !found; ++i) found = FindViewable(dpy, children[i], name);
+    for (unsigned int i = 0; i < n && !found; ++i) found = FindViewable(dpy, children[i], name, besides);
     if (children) XFree(children);
   }
   return found;
@@ -54,14 +56,14 @@ Window FindViewable(Display* dpy, Window w, const std::string& name) {
 
 // The window's pixels as ink (true) where they differ from its background (the colour of
 // its top-left corner), row by row.
-struct Ink {
+struct InkMask {
   int w = 0, h = 0;
   std::vector<bool> on;
   bool at(int x, int y) const { return on[static_cast<size_t>(y * w + x)]; }
 };
 
-Ink InkOf(XImage* img, int w, int h, unsigned long background) {
-  Ink ink;
+InkMask InkOf(XImage* img, int w, int h, unsigned long background) {
+  InkMask ink;
   ink.w = w;
   ink.h = h;
   ink.on.resize(static_cast<size_t>(w * h));
@@ -71,7 +73,7 @@ Ink InkOf(XImage* img, int w, int h, unsigned long background) {
 }
 
 // The glyphs of line as the server draws them in the box font: ink cropped to its bounds.
-Ink RenderLine(Display* dpy, const std::string& line) {
+InkMask RenderLine(Display* dpy, const std::string& line) {
   char** missing = nullptr;
   int missingCount = 0;
   char* defaultString = nullptr;
@@ -90,7 +92,7 @@ Ink RenderLine(Display* dpy, const std::string& line) {
   XSetForeground(dpy, gc, WhitePixel(dpy, DefaultScreen(dpy)));
   Xutf8DrawString(dpy, pixmap, fonts, gc, 2, 2 - logical.y, line.c_str(), static_cast<int>(line.size()));
   XImage* img = XGetImage(dpy, pixmap, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-  Ink full = InkOf(img, w, h, BlackPixel(dpy, DefaultScreen(dpy)));
+  InkMask full = InkOf(img, w, h, BlackPixel(dpy, DefaultScreen(dpy)));
   XDestroyImage(img);
   XFreeGC(dpy, gc);
   XFreePixmap(dpy, pixmap);
@@ -101,7 +103,7 @@ Ink RenderLine(Display* dpy, const std::string& line) {
       if (full.at(x, y)) {
         x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
       }
-  Ink cropped;
+  InkMask cropped;
   if (x2 < 0) return cropped;
   cropped.w = x2 - x1 + 1;
   cropped.h = y2 - y1 + 1;
@@ -122,41 +124,43 @@ MessageBoxWindow::~MessageBoxWindow() {
   if (dpy_) XCloseDisplay(static_cast<Display*>(dpy_));
 }
 
-bool MessageBoxWindow::WaitForBox(const std::string& title, int timeoutMs) {
+bool MessageBoxWindow::WaitForBox(const std::string& title, int timeoutMs, unsigned long besides) {
   Display* dpy = static_cast<Display*>(dpy_);
   title_ = title;
   const int64_t end = NowMs() + timeoutMs;
   while (NowMs() < end) {
-    window_ = FindViewable(dpy, DefaultRootWindow(dpy), title);
+    window_ = FindViewable(dpy, DefaultRootWindow(dpy), title, besides);
     // Drawn: more than a frame of ink on the background.
-    if (window_ && Open()) {
-      XWindowAttributes attr;
-      XGetWindowAttributes(dpy, window_, &attr);
-      XImage* img = XGetImage(dpy, window_, 0, 0, static_cast<unsigned>(attr.width),
-                              static_cast<unsigned>(attr.height), AllPlanes, ZPixmap);
-      if (img) {
-        const Ink ink = InkOf(img, attr.width, attr.height, XGetPixel(img, 0, 0));
-        XDestroyImage(img);
-        size_t lit = 0;
-        for (bool b : ink.on) lit += b;
-        if (lit > 200) return true;
-      }
-    }
+    if (window_ && Open() && Ink() > 200) return true;
     SleepMs(50);
   }
   return false;
 }
 
+size_t MessageBoxWindow::Ink() {
+  Display* dpy = static_cast<Display*>(dpy_);
+  XWindowAttributes attr;
+  if (!window_ || !XGetWindowAttributes(dpy, window_, &attr)) return 0;
+  XImage* img = XGetImage(dpy, window_, 0, 0, static_cast<unsigned>(attr.width), static_cast<unsigned>(attr.height),
+                          AllPlanes, ZPixmap);
+  if (!img) return 0;
+  const InkMask ink = InkOf(img, attr.width, attr.height, XGetPixel(img, 0, 0));
+  XDestroyImage(img);
+  size_t lit = 0;
+  for (bool b : ink.on) lit += b;
+  return lit;
+}
+
 bool MessageBoxWindow::ShowsLine(const std::string& line) {
   Display* dpy = static_cast<Display*>(dpy_);
-  const Ink glyphs = RenderLine(dpy, line);
+  const InkMask glyphs = RenderLine(dpy, line);
   if (glyphs.w == 0) return false;
   XWindowAttributes attr;
   if (!XGetWindowAttributes(dpy, window_, &attr)) return false;
   XImage* img = XGetImage(dpy, window_, 0, 0, static_cast<unsigned>(attr.width), static_cast<unsigned>(attr.height),
                           AllPlanes, ZPixmap);
   if (!img) return false;
-  const Ink box = InkOf(img, attr.width, attr.height, XGetPixel(img, 0, 0));
+  const InkMask box = InkOf(img, attr.width, attr.height, XGetPixel(img, 0, 0));
   XDestroyImage(img);
   // The same pattern of ink and background somewhere in the box.
   for (int oy = 0; oy + glyphs.h <= box.h; ++oy)

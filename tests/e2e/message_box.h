@@ -11,8 +11,11 @@ class MessageBoxWindow {
   MessageBoxWindow(const MessageBoxWindow&) = delete;
   MessageBoxWindow& operator=(const MessageBoxWindow&) = delete;
 
-  // Waits until a box titled title is mapped and drawn (text on it); false on timeout.
-  bool WaitForBox(const std::string& title, int timeoutMs);
+  // Waits until a box titled title is mapped and drawn (text on it); false on timeout. A
+  // window other than the box may carry the same title: it is passed as besides.
+  bool WaitForBox(const std::string& title, int timeoutMs, unsigned long besides = 0);
+  // How many pixels of the box differ from its background: 0 for a box not drawn.
+  size_t Ink();
   // The box shows this line of text (drawn in the window system's own font for boxes).
   bool ShowsLine(const std::string& line);
   // The box's window is still mapped.

@@ -161,6 +161,43 @@ TEST(Window, AReadOnlyProgramFileShowsTheReportInABoxThatEnterCloses) {
   EXPECT_EQ(ReadFileText(copy.stdoutPath()), "Runtime error 005 at LoadSettings.\r\n");
 }
 
+// A failed Save shows its report in a box; Escape or Enter closes it, neither reaches the
+// editor (Escape would quit it), and the editor goes on: Escape in the editor then quits
+// with the failed Save's code.
+TEST(Window, AFailedSaveShowsItsBoxWhichEscapeAndEnterCloseAndTheEditorGoesOn) {
+  ProgramCopy copy;
+  fs::create_directory(copy.rules());
+  XvfbServer server;
+  ASSERT_TRUE(server.Start()) << server.error();
+  pid_t pid = copy.Start({"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "VARNOK_NO_DIALOG"});
+  ProgramWindow window(server.display());
+  ASSERT_TRUE(window.WaitForWindow(StartTimeoutMs));
+  ASSERT_TRUE(ClickPastTitle(window, WaitMs));
+  int reports = 0;
+  for (const char* key : {"Escape", "Return"}) {
+    SCOPED_TRACE(key);
+    window.PointAt(SaveButton.x, SaveButton.y);
+    window.Click();
+    MessageBoxWindow box(server.display());
+    ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs, window.id())) << "no box was shown";
+    ++reports;
+    EXPECT_TRUE(box.ShowsLine("Runtime error 005 at WriteRules."));
+    EXPECT_TRUE(box.ShowsLine("varnok: cannot replace RULES.INI: it is a directory"));
+    box.PressKey(key);
+    EXPECT_TRUE(WaitFor([&] { return !box.Open(); }, WaitMs)) << "the key did not close the box";
+    SleepMs(500);
+    ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the editor ended";
+    // The editor draws again.
+    EXPECT_TRUE(window.WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); }, WaitMs));
+  }
+  window.KeyDown("Escape");
+  EXPECT_EQ(WaitForExit(pid, WaitMs), 5);
+  std::string expected;
+  for (int i = 0; i < reports; ++i) expected += "Runtime error 005 at WriteRules.\r\n";
+  EXPECT_EQ(ReadFileText(copy.stdoutPath()), expected);
+  EXPECT_TRUE(fs::is_directory(copy.rules()));
+}
+
 TEST(Window, TitleShowsThePictureAndAClickEndsIt) {
   ProgramCopy copy;
   Session s(copy);
