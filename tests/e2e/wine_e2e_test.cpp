@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "e2e/message_box.h"
 #include "e2e/x_session.h"
 #include "rules/tables.h"
 #include "support/files.h"
@@ -71,9 +72,11 @@ class ExeCopy {
   std::string stderrPath() const { return dir_.file("stderr.txt"); }
   uintmax_t originalSize() const { return originalSize_; }
 
-  pid_t Start(const std::string& display) {
+  // dialog: the report's box is shown (no test but one of the box wants it).
+  pid_t Start(const std::string& display, bool dialog = false) {
     return SpawnProcess({VARNOK_WINE_RUN, program_}, dir_.path(),
-                        {"DISPLAY=" + display, "VARNOK_NO_DIALOG=1", "WINEPREFIX=" VARNOK_WINE_PREFIX},
+                        {"DISPLAY=" + display, dialog ? "VARNOK_NO_DIALOG" : "VARNOK_NO_DIALOG=1",
+                         "WINEPREFIX=" VARNOK_WINE_PREFIX},
                         stdoutPath(), stderrPath());
   }
 
@@ -92,9 +95,9 @@ void StopWine() {
 
 class WineSession {
  public:
-  explicit WineSession(ExeCopy& copy) {
+  explicit WineSession(ExeCopy& copy, bool dialog = false) {
     if (!server_.Start()) throw std::runtime_error(server_.error());
-    pid_ = copy.Start(server_.display());
+    pid_ = copy.Start(server_.display(), dialog);
     window_ = std::make_unique<ProgramWindow>(server_.display());
     started_ = window_->WaitForWindow(StartTimeoutMs);
   }
@@ -239,6 +242,30 @@ TEST(WineWindow, ARulesFileHeldByAnotherProgramFailsTheSaveAndTheEditorGoesOn) {
   EXPECT_EQ(ReadFileText(copy.stdoutPath()), "Runtime error 005 at WriteRules.\r\n") << "one report only";
   s.ClickAt(QuitArea);
   EXPECT_EQ(s.Wait(WaitMs), 0) << "a Save succeeded after the failed one";
+}
+
+// A failed Save's box is drawn at once (not black until moved) and Enter and Escape close
+// it; neither key reaches the editor, which goes on until Escape in its own window.
+TEST(WineWindow, AFailedSaveShowsADrawnBoxThatEnterAndEscapeCloseAndTheEditorGoesOn) {
+  ExeCopy copy;
+  fs::create_directory(copy.rules());
+  WineSession s(copy, true);
+  ASSERT_TRUE(s.started()) << "no window appeared";
+  ASSERT_TRUE(s.PastTitle());
+  for (const char* key : {"Return", "Escape"}) {
+    SCOPED_TRACE(key);
+    s.ClickAt(SaveButton);
+    MessageBoxWindow box(s.display());
+    ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs, s.window().id())) << "no box was drawn";
+    box.PressKey(key);
+    EXPECT_TRUE(WaitFor([&] { return !box.Open(); }, WaitMs)) << "the key did not close the box";
+    SleepMs(700);
+    ASSERT_TRUE(s.Running()) << "the editor ended";
+  }
+  s.window().TapKey("Escape", KeyHoldMs);
+  EXPECT_EQ(s.Wait(WaitMs), 5);
+  EXPECT_EQ(ReadFileText(copy.stdoutPath()), "Runtime error 005 at WriteRules.\r\nRuntime error 005 at WriteRules.\r\n");
+  EXPECT_TRUE(fs::is_directory(copy.rules()));
 }
 
 TEST(WineWindow, AReadOnlyExeStopsTheStartWithCodeFive) {
