@@ -420,6 +420,8 @@ TEST_F(SettingsStore, RefusalsNameTheFileAndTheReasonOnStandardError) {
       std::printf("skipped %s: starting as another user needs root\n", c.name);
       continue;
     }
+    // The case before left the file read-only, which only root could write over.
+    chmod(program_.c_str(), 0644);
     Write(file);
     ASSERT_EQ(chmod(program_.c_str(), c.fileMode), 0);
     ASSERT_EQ(chmod(dir.c_str(), c.dirMode), 0);

@@ -261,7 +261,12 @@ void ApplyJournal(HANDLE journal, const char* place) {
     for (const JournalEntry& e : entries) {
       const std::wstring target = SystemPath(e.target, place), temp = SystemPath(e.temp, place);
       if (forward) {
-        if (Exists(temp)) MoveOver(temp, target);
+        if (!Exists(temp)) continue;
+        // As the commit does: the old file steps aside first (a running program file can
+        // be renamed, not replaced).
+        if (!e.backup.empty() && !Exists(SystemPath(e.backup, place)) && Exists(target))
+          MoveFileExW(target.c_str(), SystemPath(e.backup, place).c_str(), MOVEFILE_WRITE_THROUGH);
+        MoveOver(temp, target);
       } else {
         if (!e.backup.empty() && Exists(SystemPath(e.backup, place)))
           MoveFileExW(SystemPath(e.backup, place).c_str(), target.c_str(),
