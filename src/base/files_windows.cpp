@@ -127,6 +127,8 @@ bool RemoveFile(const std::wstring& path) {
   return DeleteFileW(path.c_str()) != 0;
 }
 
+bool RemoveAside(const std::wstring& path);
+
 // Removes the regular files beside target named target + marker + random letters + suffix.
 void RemoveOwnFiles(const std::string& target, const char* marker) {
   const std::string head = BaseName(target) + marker;
@@ -138,7 +140,9 @@ void RemoveOwnFiles(const std::string& target, const char* marker) {
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     const std::string name = Narrow(found.cFileName);
     // File names compare without case on Windows.
-    if (IsTempName(name, head, true)) RemoveFile(SystemPath(DirectoryPrefix(target) + name, "RemoveFiles"));
+    if (!IsTempName(name, head, true)) continue;
+    const std::wstring path = SystemPath(DirectoryPrefix(target) + name, "RemoveFiles");
+    if (std::strcmp(marker, AsideMarker) == 0) RemoveAside(path); else RemoveFile(path);
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
@@ -199,6 +203,46 @@ bool MoveOver(const std::wstring& from, const std::wstring& to) {
     }
     Sleep(HoldRetryMs);
   }
+}
+
+// Renames an old file out of its target's place, leaving its marks alone (a read-only file
+// can be renamed); a file held by another program is tried again for about a second.
+bool MoveAside(const std::wstring& from, const std::wstring& to) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && HeldOpen(from)) error = ERROR_SHARING_VIOLATION;
+    if (!HeldByAnother(error) || attempt >= HoldRetries) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(HoldRetryMs);
+  }
+}
+
+// Removes an old file set aside by a commit. A read-only one loses its mark only for the
+// removal: the mark is put back through a handle, so that a second name of the file (a
+// hard link) keeps it. Fails while a set-aside program file runs.
+bool RemoveAside(const std::wstring& path) {
+  if (DeleteFileW(path.c_str())) return true;
+  const DWORD old = AttributesOf(path);
+  if (GetLastError() != ERROR_ACCESS_DENIED || old == INVALID_FILE_ATTRIBUTES || !(old & FILE_ATTRIBUTE_READONLY))
+    return false;
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  SetFileAttributesW(path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
+  const bool removed = DeleteFileW(path.c_str()) != 0;
+  if (!removed) SetFileAttributesW(path.c_str(), old);
+  if (h != INVALID_HANDLE_VALUE) {
+    FILE_BASIC_INFO info = {};
+    if (removed && GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+      info.FileAttributes = old;
+      SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info);
+    }
+    CloseHandle(h);
+  }
+  return removed;
 }
 
 bool Exists(const std::wstring& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
@@ -268,14 +312,12 @@ void ApplyJournal(HANDLE journal, const char* place) {
           MoveFileExW(target.c_str(), SystemPath(e.backup, place).c_str(), MOVEFILE_WRITE_THROUGH);
         MoveOver(temp, target);
       } else {
-        if (!e.backup.empty() && Exists(SystemPath(e.backup, place)))
-          MoveFileExW(SystemPath(e.backup, place).c_str(), target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!e.backup.empty() && Exists(SystemPath(e.backup, place))) MoveOver(SystemPath(e.backup, place), target);
         RemoveFile(temp);
       }
     }
     for (const JournalEntry& e : entries)
-      if (!e.backup.empty()) RemoveFile(SystemPath(e.backup, place));  // fails while a set-aside program runs
+      if (!e.backup.empty()) RemoveAside(SystemPath(e.backup, place));
   }
   DropJournal(journal);
 }
@@ -415,12 +457,10 @@ void UndoCommit(Replacement* const* list, size_t count, size_t failed, HANDLE jo
   WriteJournal(journal, EncodeJournal(entries, false));
   for (size_t i = failed; i-- > 0;) {
     Replacement& r = *list[i];
-    if (!r.backup.empty())
-      MoveFileExW(SystemPath(r.backup, r.place).c_str(), SystemPath(r.target, r.place).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!r.backup.empty()) MoveOver(SystemPath(r.backup, r.place), SystemPath(r.target, r.place));
   }
   for (size_t i = 0; i < count; ++i) {
-    if (!list[i]->backup.empty()) RemoveFile(SystemPath(list[i]->backup, list[i]->place));
+    if (!list[i]->backup.empty()) RemoveAside(SystemPath(list[i]->backup, list[i]->place));
     list[i]->backup.clear();
   }
   DropJournal(journal);
@@ -439,9 +479,10 @@ std::string Absolute(const std::string& path, const char* place) {
 
 }  // namespace
 
-// A running program's file takes no writes and no deletion, but a rename: the old file
-// steps aside (that is its backup), the new one takes its name, and the old one goes when
-// it can. Every other target but the last keeps a second name (a hard link) as backup.
+// Every old file steps aside by a rename (that is its backup) before the new one takes its
+// name, and goes once all are in place: a running program's file takes no writes and no
+// deletion, but a rename; a read-only RULES.INI is renamed without touching its marks; and
+// a second name (a hard link) of either keeps its content and marks.
 void CommitReplacements(Replacement* const* list, size_t count) {
   if (count == 0) return;
   Replacement& first = *list[0];
@@ -451,8 +492,7 @@ void CommitReplacements(Replacement* const* list, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     Replacement& r = *list[i];
     r.backup.clear();
-    const bool aside = r.kind == TargetKind::ProgramFile || i + 1 < count;
-    if (aside && Exists(SystemPath(r.target, r.place)))
+    if (Exists(SystemPath(r.target, r.place)))
       r.backup = Absolute(r.target + AsideMarker + RandomLetters() + TempSuffix, r.place);
     entries.push_back({Absolute(r.target, r.place), Absolute(r.temp, r.place), r.backup});
   }
@@ -465,22 +505,12 @@ void CommitReplacements(Replacement* const* list, size_t count) {
     Replacement& r = *list[i];
     const std::wstring temp = SystemPath(r.temp, r.place), target = SystemPath(r.target, r.place);
     CloseHandleOf(r.handle);
-    bool ok = true;
-    if (!r.backup.empty()) {
-      const std::wstring backup = SystemPath(r.backup, r.place);
-      ok = r.kind == TargetKind::ProgramFile ? MoveFileExW(target.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH)
-                                             : CreateHardLinkW(backup.c_str(), target.c_str(), nullptr);
-      // A file system without hard links: this document cannot be put back.
-      if (!ok && r.kind == TargetKind::Document) {
-        r.backup.clear();
-        ok = true;
-      }
-    }
-    if (ok) ok = MoveOver(temp, target);
+    const bool aside = r.backup.empty() || MoveAside(target, SystemPath(r.backup, r.place));
+    const bool ok = aside && MoveOver(temp, target);
     if (!ok) {
       const DWORD error = GetLastError();
-      // This one's own backup first: a set-aside program file goes back to its name.
-      if (!r.backup.empty() && r.kind == TargetKind::ProgramFile)
+      // This one's own old file first: it goes back to its name.
+      if (aside && !r.backup.empty())
         MoveFileExW(SystemPath(r.backup, r.place).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
       UndoCommit(list, count, i, journal, entries);
       FailWrite(r.place, "replace", r.target, error);
@@ -491,7 +521,7 @@ void CommitReplacements(Replacement* const* list, size_t count) {
   // The write-through moves are durable when they return; a directory has nothing to sync.
   for (size_t i = 0; i < count; ++i) {
     Replacement& r = *list[i];
-    if (!r.backup.empty()) RemoveFile(SystemPath(r.backup, r.place));  // fails while the old program runs
+    if (!r.backup.empty()) RemoveAside(SystemPath(r.backup, r.place));  // the next start removes a running one
     r.backup.clear();
   }
   DropJournal(journal);

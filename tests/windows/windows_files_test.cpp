@@ -146,6 +146,23 @@ TEST(WindowsFiles, ProgramFileIsSetAsideAndTheCopyRemovedLater) {
             (std::vector<std::string>{"other.exe.varnok-old-Ab3dE6gH.tmp", "varnok.exe", "varnok.exe.varnok-old-x.tmp"}));
 }
 
+// RULES.INI as a second name of another file, left read-only: the Save replaces only the
+// name RULES.INI; the other name keeps its content and its read-only mark.
+TEST(WindowsFiles, AHardLinkedReadOnlyRulesFileKeepsItsOtherNameAndItsMark) {
+  TempDir dir;
+  const std::string other = dir.file("game.ini"), rules = dir.file("RULES.INI");
+  WriteFileBytes(other, Bytes{'[', 'X', ']'});
+  ASSERT_TRUE(CreateHardLinkW(Wide(rules).c_str(), Wide(other).c_str(), nullptr));
+  ASSERT_TRUE(SetFileAttributesW(Wide(other).c_str(), FILE_ATTRIBUTE_READONLY));
+  Replace(rules, TargetKind::Document, "new\r\n", AttrReadOnly | AttrHidden | AttrSystem);
+  EXPECT_EQ(ReadAll(rules), "new\r\n");
+  EXPECT_EQ(ReadAll(other), "[X]");
+  EXPECT_EQ(Attributes(other) & RulesMarks, DWORD{FILE_ATTRIBUTE_READONLY});
+  EXPECT_EQ(Attributes(rules) & RulesMarks, RulesMarks);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"RULES.INI", "game.ini"}));
+  SetFileAttributesW(Wide(other).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(WindowsFiles, OwnProgramPathIsThisTestProgram) {
   const std::string path = OwnProgramPath(nullptr);
   EXPECT_TRUE(fs::exists(fs::u8path(path))) << path;
