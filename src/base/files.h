@@ -90,7 +90,8 @@ void DiscardReplacements();
 
 // At start, before anything is read: finishes a commit whose run was killed between its
 // renames (journal beside the first target) and removes the temporary files that killed
-// runs left beside the targets; temporary files of runs still going are left alone.
+// runs left beside the targets, and on Windows the old program files that earlier Saves
+// set aside while they ran; files of runs still going are left alone.
 void FinishInterruptedCommits(const std::string* targets, size_t count);
 
 // DOS file attribute bits.
@@ -109,6 +110,3 @@ void CheckReplaceable(const std::string& path, const char* place, CheckTime when
 
 // The running program's own file (argument 0 only as a fallback).
 std::string OwnProgramPath(const char* argv0);
-// Removes the copies of the program file that earlier Saves set aside (Windows; nothing
-// elsewhere).
-void RemoveSetAsideCopies(const std::string& programPath);

@@ -548,4 +548,3 @@ std::string OwnProgramPath(const char* argv0) {
   return argv0 ? argv0 : "";
 }
 
-void RemoveSetAsideCopies(const std::string&) {}

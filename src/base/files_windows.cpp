@@ -607,4 +607,3 @@ std::string OwnProgramPath(const char* argv0) {
   return argv0 ? argv0 : "";
 }
 
-void RemoveSetAsideCopies(const std::string& programPath) { RemoveOwnFiles(programPath, AsideMarker); }

@@ -141,7 +141,7 @@ TEST(WindowsFiles, ProgramFileIsSetAsideAndTheCopyRemovedLater) {
                                           "other.exe.varnok-old-Ab3dE6gH.tmp"};
   for (const std::string& name : names) WriteFileBytes(dir.file(name), Bytes{1});
   SetFileAttributesW(Wide(dir.file(names[0])).c_str(), FILE_ATTRIBUTE_READONLY);
-  RemoveSetAsideCopies(program);
+  FinishInterruptedCommits(&program, 1);
   EXPECT_EQ(Entries(dir.path()),
             (std::vector<std::string>{"other.exe.varnok-old-Ab3dE6gH.tmp", "varnok.exe", "varnok.exe.varnok-old-x.tmp"}));
 }
