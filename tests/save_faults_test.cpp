@@ -1,9 +1,10 @@
 // The whole Save under crash and error injection. A headless driver runs the real Save
-// path (one edit, Save) under strace. For every system call of the Save in turn, a run is
-// killed there, and runs have ENOSPC, EIO, EACCES and EROFS injected there; after each,
-// RULES.INI and the program file must agree (both old or both new, but for a kill between
-// the two renames), the report must name the right code and place, and no temporary file
-// may be left but by a kill, whose leftovers the next Save removes.
+// path (one edit, Save, Escape) under strace. For every system call of the Save in turn, a
+// run is killed there, and runs have ENOSPC, EIO, EACCES and EROFS injected there. A failed
+// Save must leave both files old (or, failing only after both renames, both new), report
+// the right code and place, leave no temporary file, and let the editor go on to Escape
+// with that code. After a kill anywhere, the next start must find both files old or both
+// new (new once the first rename was reached) and leave no temporary file.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -60,12 +61,13 @@ struct RunResult {
   std::string out, err;
 };
 
-RunResult Spawn(const std::string& dir, const std::vector<std::string>& args) {
+// tag: tells apart the output files of runs in one directory at once.
+RunResult Spawn(const std::string& dir, const std::vector<std::string>& args, const std::string& tag = "") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  const std::string outPath = dir + "/../" + fs::path(dir).filename().string() + ".out";
-  const std::string errPath = dir + "/../" + fs::path(dir).filename().string() + ".err";
+  const std::string outPath = dir + "/../" + fs::path(dir).filename().string() + tag + ".out";
+  const std::string errPath = dir + "/../" + fs::path(dir).filename().string() + tag + ".err";
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv;
@@ -95,13 +97,14 @@ struct Call {
   std::string line;  // as strace printed it
   const char* place; // whose step it is
   int stage;         // 0 before the renames, 1 the program file's rename, 2 the rules rename, 3 after
+  size_t index = 0;  // in the Save
 };
 
 // A trace line as a key: the call's name and the path it names, with the working
 // directory and the random part of temporary names masked, so that runs compare.
 std::string CallKey(std::string line, const std::string& dir) {
-  static const std::regex random(R"(\.varnok-[A-Za-z0-9]{8}\.tmp)");
-  static const std::regex named(R"(^(openat|newfstatat|faccessat2?|rename|unlinkat|statx)\((AT_FDCWD, |\d+, )?("[^"]*"))");
+  static const std::regex random(R"(\.varnok-(old-)?[A-Za-z0-9]{8}\.tmp)");
+  static const std::regex named(R"(^(openat|newfstatat|faccessat2?|rename|unlinkat|unlink|link|linkat|statx)\((AT_FDCWD, |\d+, )?("[^"]*"))");
   static const std::regex name(R"(^\w+)");
   for (size_t at; (at = line.find(dir)) != std::string::npos;) line.replace(at, dir.size(), "DIR");
   line = std::regex_replace(line, random, ".varnok-RANDOM.tmp");
@@ -197,7 +200,8 @@ class SaveFaults : public ::testing::Test {
     return dir;
   }
 
-  // The system calls from the first touch of RULES.INI to the last directory sync.
+  // The system calls from the first touch of RULES.INI to the removal of the commit's
+  // journal.
   std::vector<Call> RecordSave() {
     const std::string dir = Copy("record");
     const std::string trace = root_.file("record.trace");
@@ -218,7 +222,7 @@ class SaveFaults : public ::testing::Test {
     size_t first = all.size(), last = 0;
     for (size_t i = 0; i < all.size(); ++i) {
       if (first == all.size() && all[i].line.find("\"RULES.INI") != std::string::npos) first = i;
-      if (all[i].name == "fsync") last = i;
+      if (all[i].line.find(".varnok-commit\"") != std::string::npos) last = i;
     }
     EXPECT_LT(first, last) << "no Save found in the trace";
     std::vector<Call> save(all.begin() + static_cast<long>(first), all.begin() + static_cast<long>(last) + 1);
@@ -243,12 +247,21 @@ class SaveFaults : public ::testing::Test {
     }
     EXPECT_EQ(renames, 2);
     EXPECT_TRUE(rulesSync);
+    for (size_t i = 0; i < save.size(); ++i) {
+      save[i].index = i;
+      if (journalAt_ == 0 && save[i].name == "openat" && save[i].line.find(".varnok-commit\", O_WRONLY|O_CREAT") != std::string::npos)
+        journalAt_ = i;
+      if (firstRename_ == 0 && save[i].name == "rename") firstRename_ = i;
+    }
+    EXPECT_GT(journalAt_, 0u) << "no journal in the trace";
+    EXPECT_GT(firstRename_, journalAt_);
     recordProgram_ = program;
     return save;
   }
 
   TempDir root_;
   std::string base_, recordProgram_;
+  size_t journalAt_ = 0, firstRename_ = 0;  // where the commit's journal is made, and the first rename
   std::vector<uint8_t> oldRules_, oldProgram_, newRules_, newProgram_;
 };
 
@@ -276,15 +289,15 @@ TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
     size_t call;
     int fault;  // -1: killed
     std::string dir;
-    RunResult result, rerun;
-    std::vector<std::string> left, leftAfterRerun;
-    std::vector<uint8_t> rules, program;
+    RunResult result, started, rerun;
+    std::vector<std::string> left, leftAfterStart, leftAfterRerun;
+    std::vector<uint8_t> rules, program, rulesAfterStart, programAfterStart;
     std::string hit;
   };
   std::vector<Case> cases;
   for (size_t i = 0; i < calls.size(); ++i)
     for (int f = -1; f < (CannotFail(calls[i]) ? 0 : static_cast<int>(std::size(Faults))); ++f)
-      cases.push_back({i, f, "", {}, {}, {}, {}, {}, {}, ""});
+      cases.push_back({i, f, "", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, ""});
 
   std::printf("%zu system calls of the Save, %zu runs\n", calls.size(), cases.size());
   for (size_t k = 0; k < cases.size(); ++k) cases[k].dir = Copy("case" + std::to_string(k));
@@ -303,6 +316,11 @@ TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
       c.rules = ReadFileBytes(c.dir + "/" + RulesName);
       c.program = ReadFileBytes(c.dir + "/" + ProgramName);
       c.left = Leftovers(c.dir);
+      // The next start: it finishes what a killed Save left and removes its temporary files.
+      c.started = Spawn(c.dir, {Driver, c.dir + "/" + ProgramName, "-"});
+      c.rulesAfterStart = ReadFileBytes(c.dir + "/" + RulesName);
+      c.programAfterStart = ReadFileBytes(c.dir + "/" + ProgramName);
+      c.leftAfterStart = Leftovers(c.dir);
       if (c.fault < 0) {
         c.rerun = Spawn(c.dir, {Driver, c.dir + "/" + ProgramName, std::to_string(NewPrice)});
         c.leftAfterRerun = Leftovers(c.dir);
@@ -324,21 +342,29 @@ TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
     ASSERT_TRUE(rulesNew || c.rules == oldRules_) << "RULES.INI is neither the old nor the new file";
     ASSERT_TRUE(programNew || c.program == oldProgram_) << "the program file is neither old nor new";
 
+    // At the next start: both old or both new, nothing of the editor's left over.
+    const bool rulesNewAfterStart = c.rulesAfterStart == newRules_;
+    const bool programNewAfterStart = c.programAfterStart == newProgram_;
+    EXPECT_EQ(c.started.status, 0) << c.started.out << c.started.err;
+    EXPECT_TRUE(rulesNewAfterStart || c.rulesAfterStart == oldRules_);
+    EXPECT_EQ(rulesNewAfterStart, programNewAfterStart) << "the next start finds a mixed pair";
+    EXPECT_TRUE(c.leftAfterStart.empty()) << "left after the next start: " << c.leftAfterStart.front();
+
     if (c.fault < 0) {
       EXPECT_EQ(c.result.status, 128 + SIGKILL);
-      if (call.stage == 2) {
-        // Between the renames: the program file holds the edit, RULES.INI not yet.
-        EXPECT_TRUE(programNew && !rulesNew);
-      } else {
-        EXPECT_EQ(rulesNew, programNew) << "killed with a mixed pair";
-        EXPECT_EQ(rulesNew, call.stage == 3);
+      // Once the journal is being written the commit may stand; from the first rename it does.
+      if (call.index >= firstRename_) {
+        EXPECT_TRUE(programNewAfterStart) << "a commit under way was not finished";
+      }
+      if (call.index < journalAt_) {
+        EXPECT_FALSE(programNewAfterStart) << "a Save before its commit took effect";
       }
       for (const std::string& n : c.left)
         EXPECT_NE(n.find(TempMarker), std::string::npos) << "unexpected file " << n;
       const std::string loaded = root_.file("loaded");
-      WriteFileBytes(loaded, c.program);
-      EXPECT_EQ(LoadedPrice(loaded), programNew ? NewPrice : OldPrice);
-      // The next Save completes the pair and removes what the killed one left.
+      WriteFileBytes(loaded, c.programAfterStart);
+      EXPECT_EQ(LoadedPrice(loaded), programNewAfterStart ? NewPrice : OldPrice);
+      // The next Save writes the new pair and leaves nothing else.
       EXPECT_EQ(c.rerun.status, 0) << c.rerun.out << c.rerun.err;
       EXPECT_EQ(ReadFileBytes(c.dir + "/" + RulesName), newRules_);
       EXPECT_EQ(ReadFileBytes(c.dir + "/" + ProgramName), newProgram_);
@@ -346,7 +372,6 @@ TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
       continue;
     }
 
-    EXPECT_TRUE(c.left.empty()) << "temporary file left: " << c.left.front();
     if (c.result.status == 0) {
       // A failure that the Save may ignore: the new pair is complete all the same.
       EXPECT_FALSE(MustFail(call, recordProgram_)) << "the failure was ignored";
@@ -362,11 +387,52 @@ TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
     EXPECT_EQ(c.result.out, report);
     EXPECT_EQ(c.result.err.rfind("varnok: ", 0), 0u) << c.result.err;
     EXPECT_EQ(std::count(c.result.err.begin(), c.result.err.end(), '\n'), 1) << c.result.err;
-    switch (call.stage) {
-      case 0:
-      case 1: EXPECT_TRUE(!rulesNew && !programNew) << "a failure before the renames changed a file"; break;
-      case 2: EXPECT_TRUE(programNew && !rulesNew); break;
-      default: EXPECT_TRUE(rulesNew && programNew); break;
+    // A failed rename undoes the one before it; only after both renames is the pair new.
+    if (call.stage < 3) {
+      EXPECT_TRUE(!rulesNew && !programNew) << "a failed Save changed a file";
+      EXPECT_TRUE(c.left.empty()) << "temporary file left: " << c.left.front();
+    } else {
+      EXPECT_TRUE(rulesNew && programNew);
+    }
+  }
+}
+
+// Two editors save in one directory at the same moment, again and again, each holding
+// Save for many frames: with one program file, and with two. Neither ends, and both files
+// are always whole and the ones one of the editors wrote (with one program file, the same
+// editor's: the last Save wins).
+TEST_F(SaveFaults, TwoEditorsSavingInOneDirectoryAtOnceNeverHurtEachOther) {
+  constexpr int16_t OtherPrice = 1100;
+  constexpr int Rounds = 12;
+  const std::string other = Copy("other");
+  RunResult alone = Spawn(other, {Driver, other + "/" + ProgramName, std::to_string(OtherPrice)});
+  ASSERT_EQ(alone.status, 0) << alone.out << alone.err;
+  const std::vector<uint8_t> otherRules = ReadFileBytes(other + "/" + RulesName);
+  const std::vector<uint8_t> otherProgram = ReadFileBytes(other + "/" + ProgramName);
+  for (bool oneProgram : {true, false}) {
+    SCOPED_TRACE(oneProgram ? "one program file" : "two program files");
+    const std::string dir = Copy(oneProgram ? "one" : "two");
+    const std::string first = dir + "/" + ProgramName, second = oneProgram ? first : dir + "/varnok2";
+    if (!oneProgram) fs::copy_file(first, second);
+    for (int round = 0; round < Rounds; ++round) {
+      SCOPED_TRACE(round);
+      RunResult a, b;
+      std::thread other([&] { b = Spawn(dir, {Driver, second, std::to_string(OtherPrice), "15"}, "b"); });
+      a = Spawn(dir, {Driver, first, std::to_string(NewPrice), "15"}, "a");
+      other.join();
+      ASSERT_EQ(a.status, 0) << a.out << a.err;
+      ASSERT_EQ(b.status, 0) << b.out << b.err;
+      const std::vector<uint8_t> rules = ReadFileBytes(dir + "/" + RulesName);
+      ASSERT_TRUE(rules == newRules_ || rules == otherRules) << "RULES.INI is no editor's";
+      if (oneProgram) {
+        EXPECT_EQ(ReadFileBytes(first), rules == newRules_ ? newProgram_ : otherProgram) << "the pair disagrees";
+      } else {
+        EXPECT_EQ(ReadFileBytes(first), newProgram_);
+        EXPECT_EQ(ReadFileBytes(second), otherProgram);
+      }
+      std::vector<std::string> left = Leftovers(dir);
+      std::erase(left, std::string("varnok2"));
+      EXPECT_TRUE(left.empty()) << left.front();
     }
   }
 }

@@ -398,20 +398,30 @@ TEST_F(SettingsStore, FailuresEndWithTheirCodeAndLoseNothing) {
 TEST_F(SettingsStore, RefusalsNameTheFileAndTheReasonOnStandardError) {
   const Bytes file = Cat({ExampleImage(), Picture()});
   const std::string dir = dir_.path();
+  // At start nothing is replaced yet: the line says why the file must be writable.
+  const std::string Needs = "but the editor stores its tables in its own file, so that file must be writable";
+  const std::string DirectoryNeeded = "the directory " + dir +
+                                      " is not writable, but the editor stores its tables in its own file " +
+                                      program_ + " and replaces that file at every Save, so its directory must be writable";
   struct Case {
     const char* name;
     mode_t fileMode, dirMode;
     bool asNobody;  // root only: started as an unprivileged user
     std::string line;
   } cases[] = {
-      {"ReadOnlyFile", 0444, 0755, false, "the file is read-only"},
-      {"ReadOnlyDirectory", 0644, 0555, false, "the directory " + dir + " is not writable"},
-      {"OtherUsersFile", 0644, 0777, true, "you may not write to it (it belongs to root)"},
-      {"OtherUsersDirectory", 0666, 0755, true, "the directory " + dir + " is not writable"},
+      {"ReadOnlyFile", 0444, 0755, false, program_ + " is read-only, " + Needs},
+      {"ReadOnlyDirectory", 0644, 0555, false, DirectoryNeeded},
+      {"OtherUsersFile", 0644, 0777, true, program_ + " belongs to root and you may not write to it, " + Needs},
+      {"OtherUsersDirectory", 0666, 0755, true, DirectoryNeeded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.asNobody && geteuid() != 0) continue;
+    if (c.asNobody && geteuid() != 0) {
+      std::printf("skipped %s: starting as another user needs root\n", c.name);
+      continue;
+    }
+    // The case before left the file read-only, which only root could write over.
+    chmod(program_.c_str(), 0644);
     Write(file);
     ASSERT_EQ(chmod(program_.c_str(), c.fileMode), 0);
     ASSERT_EQ(chmod(dir.c_str(), c.dirMode), 0);
@@ -427,7 +437,7 @@ TEST_F(SettingsStore, RefusalsNameTheFileAndTheReasonOnStandardError) {
     if (r.status == 77) continue;
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, Report(5, "LoadSettings"));
-    EXPECT_EQ(r.err, "varnok: cannot replace " + program_ + ": " + c.line + "\n");
+    EXPECT_EQ(r.err, "varnok: " + c.line + "\n");
     EXPECT_EQ(Read(), file);
   }
 }

@@ -7,8 +7,9 @@ RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev)
 WINDOWS_PACKAGES=(cmake make g++ pkg-config libsdl2-dev g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest)
 # The fuzz build's runtime (clang_runtime_package) joins these once clang is there.
+# xfonts-base: the fonts of the window system's message box, which the tests show on screen.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libgif-dev libpng-dev clang xvfb xdotool xauth x11-utils x11-xkb-utils libx11-dev
+  libgif-dev libpng-dev clang xvfb xfonts-base xdotool xauth x11-utils x11-xkb-utils libx11-dev
   strace ninja-build "${WINDOWS_PACKAGES[@]}" wine64)
 
 # The sanitizer and libFuzzer runtime that matches the installed clang's major version.

@@ -3,8 +3,9 @@
 // target's place. Both writers (the rules file and the program file) use it; there is one
 // implementation per platform (files_posix.cpp, files_windows.cpp).
 //
-// Every failure ends the program with the runtime error report, naming the file and the
-// reason; before the report ends the process, every temporary file still pending is removed.
+// Every failure gives the runtime error report, naming the file and the reason (see
+// runtime_error.h for when it ends the process); before it, every temporary file still
+// pending is removed.
 // Paths are UTF-8.
 #pragma once
 
@@ -18,6 +19,12 @@ struct InputFile {
   const char* place = nullptr;  // place text of the report
   intptr_t handle = -1;
   uint64_t size = 0;
+
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() { CloseInputHandle(handle); }
+  static void CloseInputHandle(intptr_t& handle);
 };
 
 void OpenInput(InputFile& file, const std::string& path, const char* place);
@@ -43,10 +50,12 @@ enum class TargetKind {
 // committed or removed.
 struct Replacement {
   std::string target;
-  std::string temp;  // the new file while it is pending; empty once committed or removed
+  std::string temp;    // the new file while it is pending; empty once committed or removed
+  std::string backup;  // during a commit: a second name of the old target, to undo it by
   TargetKind kind = TargetKind::Document;
   const char* place = nullptr;
   bool sync = true;
+  // Open until the commit: it holds the temporary file against another editor's sweep.
   intptr_t handle = -1;
   uint32_t mode = 0;  // ProgramFile: the target's metadata, taken at the start
   uint32_t owner = 0;
@@ -59,20 +68,31 @@ struct Replacement {
 
 // Checks the target's place, removes temporary files of this layer's naming that a killed
 // run left beside it, and creates a new temporary file (unpredictable name, created
-// exclusively). sync=false skips every flush to disk (benchmarks only).
+// exclusively, held so that no other run removes it). sync=false skips every flush to disk
+// (benchmarks only).
 void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,
                       const char* place);
 void WriteReplacement(Replacement& r, const void* data, size_t len);
 // DOS attribute bits for the new file, set on it before it is put in place.
 void SetReplacementAttributes(Replacement& r, int attributes);
-// Writes the new file through to disk and closes it: complete, not yet in place.
+// Writes the new file through to disk: complete, not yet in place.
 void FinishReplacement(Replacement& r);
-// Puts the finished file in the target's place.
+// Puts finished files in their targets' places as one unit: every one, or, if one fails,
+// none (those already in place are put back), and the report of the one that failed. A
+// journal beside the first target names them all until the last is in place, so that a
+// run killed in between is finished at the next start (FinishInterruptedCommits). The
+// directories are synced with the renames.
+void CommitReplacements(Replacement* const* list, size_t count);
+// The same for a single file.
 void CommitReplacement(Replacement& r);
-// Makes a commit durable: syncs the directory that holds the target.
-void SyncReplacement(Replacement& r);
 // Removes the temporary file of every replacement not yet committed.
 void DiscardReplacements();
+
+// At start, before anything is read: finishes a commit whose run was killed between its
+// renames (journal beside the first target) and removes the temporary files that killed
+// runs left beside the targets, and on Windows the old program files that earlier Saves
+// set aside while they ran; files of runs still going are left alone.
+void FinishInterruptedCommits(const std::string* targets, size_t count);
 
 // DOS file attribute bits.
 enum : int { AttrReadOnly = 1, AttrHidden = 2, AttrSystem = 4, AttrArchive = 32 };
@@ -81,12 +101,12 @@ enum : int { AttrReadOnly = 1, AttrHidden = 2, AttrSystem = 4, AttrArchive = 32 
 // link; like the DOS call it reports nothing.
 void SetFileAttributes(const std::string& name, int attributes);
 
-// Start-up: the file could be replaced by a Save (a regular file, writable, in a directory
-// that takes new files); otherwise the report (code 5 for a read-only file or directory).
-void CheckReplaceable(const std::string& path, const char* place);
+// When the program file is checked: at start the report says why the editor needs the
+// file writable; at a Save it says what could not be replaced.
+enum class CheckTime { Start, Save };
+// The file could be replaced by a Save (a regular file, writable, in a directory that
+// takes new files); otherwise the report (code 5 for a read-only file or directory).
+void CheckReplaceable(const std::string& path, const char* place, CheckTime when);
 
 // The running program's own file (argument 0 only as a fallback).
 std::string OwnProgramPath(const char* argv0);
-// Removes the copies of the program file that earlier Saves set aside (Windows; nothing
-// elsewhere).
-void RemoveSetAsideCopies(const std::string& programPath);

@@ -39,10 +39,68 @@ void ReadInputExactly(InputFile& file, void* buffer, size_t len, uint64_t offset
                  "cannot read " + file.path + ": the file ends too soon (it is cut short or damaged)");
 }
 
+std::string RefusalWords(const std::string& path, Refusal why, CheckTime when, const std::string& owner,
+                         const std::string& dir) {
+  if (when == CheckTime::Save) {
+    switch (why) {
+      case Refusal::ReadOnly: return "cannot replace " + path + ": the file is read-only";
+      case Refusal::NotYours: return "cannot replace " + path + ": you may not write to it (it belongs to " + owner + ")";
+      case Refusal::Directory: return "cannot replace " + path + ": the directory " + dir + " is not writable";
+    }
+  }
+  // At start nothing is being replaced yet: say why the file must be writable.
+  constexpr const char* Needs = "but the editor stores its tables in its own file, so that file must be writable";
+  switch (why) {
+    case Refusal::ReadOnly: return path + " is read-only, " + Needs;
+    case Refusal::NotYours: return path + " belongs to " + owner + " and you may not write to it, " + Needs;
+    case Refusal::Directory:
+      return "the directory " + dir + " is not writable, but the editor stores its tables in its own file " + path +
+             " and replaces that file at every Save, so its directory must be writable";
+  }
+  return path;
+}
+
+namespace {
+
+constexpr char JournalHeader[] = "varnok commit 1";
+constexpr char UndoHeader[] = "varnok revert 1";
+static_assert(sizeof JournalHeader == sizeof UndoHeader);
+constexpr char JournalEnd[] = "end";
+
+}  // namespace
+
+std::string JournalPath(const std::string& firstTarget) { return firstTarget + JournalMarker; }
+
+// Fields end with a NUL byte: a path holds any other byte.
+std::string EncodeJournal(const std::vector<JournalEntry>& entries, bool forward) {
+  std::string out(forward ? JournalHeader : UndoHeader, sizeof JournalHeader);
+  for (const JournalEntry& e : entries)
+    for (const std::string* field : {&e.target, &e.temp, &e.backup}) out.append(field->c_str(), field->size() + 1);
+  out.append(JournalEnd, sizeof JournalEnd);
+  return out;
+}
+
+bool DecodeJournal(const std::string& content, std::vector<JournalEntry>& entries, bool& forward) {
+  std::vector<std::string> fields;
+  for (size_t at = 0; at < content.size();) {
+    const size_t end = content.find('\0', at);
+    if (end == std::string::npos) return false;
+    fields.push_back(content.substr(at, end - at));
+    at = end + 1;
+  }
+  if (fields.size() < 2 || (fields.front() != JournalHeader && fields.front() != UndoHeader) ||
+      fields.back() != JournalEnd || (fields.size() - 2) % 3 != 0)
+    return false;
+  forward = fields.front() == JournalHeader;
+  for (size_t i = 1; i + 1 < fields.size(); i += 3) entries.push_back({fields[i], fields[i + 1], fields[i + 2]});
+  return true;
+}
+
 void ResetReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,
                       const char* place) {
   r.target = target;
   r.temp.clear();
+  r.backup.clear();
   r.kind = kind;
   r.sync = sync;
   r.place = place;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 
@@ -12,6 +13,15 @@
 constexpr const char* TempMarker = ".varnok-";
 constexpr const char* TempSuffix = ".tmp";
 constexpr size_t TempRandomChars = 8;
+// The old content of a target during a commit (and, on Windows, a program file set aside):
+// <target><AsideMarker><random part><TempSuffix>; no temporary file has that naming.
+constexpr const char* AsideMarker = ".varnok-old-";
+// The journal of a commit under way, beside its first target; with UndoSuffix once the
+// commit is being undone.
+constexpr const char* JournalMarker = ".varnok-commit";
+constexpr const char* UndoSuffix = "-undo";
+// Replacements committed together at most.
+constexpr size_t MaxCommit = 8;
 // Names tried before a create that keeps finding its name taken gives up.
 constexpr int CreateAttempts = 100;
 
@@ -19,6 +29,24 @@ constexpr int CreateAttempts = 100;
 std::string TempLetters(const uint8_t* random);
 // name is head followed by the random part and TempSuffix.
 bool IsTempName(const std::string& name, const std::string& head, bool ignoreCase);
+
+// Why a program file cannot be replaced, in the words of the report.
+enum class Refusal { ReadOnly, NotYours, Directory };
+// owner: who the file belongs to (NotYours); dir: its directory (Directory).
+std::string RefusalWords(const std::string& path, Refusal why, CheckTime when, const std::string& owner,
+                         const std::string& dir);
+
+// One replacement of a commit as its journal names it (absolute paths).
+struct JournalEntry {
+  std::string target, temp, backup;
+};
+std::string JournalPath(const std::string& firstTarget);
+// The journal's bytes: a header that says whether the commit is to be finished (forward)
+// or undone, the entries, and an end mark, so that a journal cut short by a kill is known
+// as one (DecodeJournal gives false). Both headers have one length: the one can be written
+// over the other.
+std::string EncodeJournal(const std::vector<JournalEntry>& entries, bool forward);
+bool DecodeJournal(const std::string& content, std::vector<JournalEntry>& entries, bool& forward);
 
 // A replacement's fields set for a new start, nothing open yet.
 void ResetReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,

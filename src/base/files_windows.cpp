@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "base/files_common.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-// A program file set aside by a Save is named <target>.varnok-old-<random part>.tmp.
-constexpr const char* AsideMarker = ".varnok-old-";
 // Beyond this length a path needs the \\?\ form (CreateDirectoryW's limit, the lowest).
 constexpr size_t ShortPathLimit = MAX_PATH - 12;
 constexpr DWORD KnownAttributes =
@@ -119,12 +118,16 @@ std::string RandomLetters() {
   return TempLetters(bytes);
 }
 
-// Removes a file of ours whatever marks it carries; reports nothing.
+// Removes a file of ours whatever marks it carries; reports nothing. A file that another
+// run holds open (a live temporary file) cannot be removed and keeps its marks.
 bool RemoveFile(const std::wstring& path) {
   if (DeleteFileW(path.c_str())) return true;
+  if (GetLastError() != ERROR_ACCESS_DENIED) return false;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   return DeleteFileW(path.c_str()) != 0;
 }
+
+bool RemoveAside(const std::wstring& path);
 
 // Removes the regular files beside target named target + marker + random letters + suffix.
 void RemoveOwnFiles(const std::string& target, const char* marker) {
@@ -137,7 +140,9 @@ void RemoveOwnFiles(const std::string& target, const char* marker) {
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     const std::string name = Narrow(found.cFileName);
     // File names compare without case on Windows.
-    if (IsTempName(name, head, true)) RemoveFile(SystemPath(DirectoryPrefix(target) + name, "RemoveFiles"));
+    if (!IsTempName(name, head, true)) continue;
+    const std::wstring path = SystemPath(DirectoryPrefix(target) + name, "RemoveFiles");
+    if (std::strcmp(marker, AsideMarker) == 0) RemoveAside(path); else RemoveFile(path);
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
@@ -159,22 +164,162 @@ void CloseHandleOf(intptr_t& handle) {
   handle = NoHandle;
 }
 
-// Puts from in to's place, clearing a read-only mark on to that would stop the rename.
-bool MoveOver(const std::wstring& from, const std::wstring& to) {
-  const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
-  const DWORD error = GetLastError();
-  const DWORD old = AttributesOf(to);
-  if (error != ERROR_ACCESS_DENIED || old == INVALID_FILE_ATTRIBUTES || !(old & FILE_ATTRIBUTE_READONLY)) {
-    SetLastError(error);
+// Another program has the file open: virus scanners and indexers let go within moments.
+bool HeldByAnother(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+constexpr int HoldRetries = 50;
+constexpr DWORD HoldRetryMs = 20;  // about a second in all
+
+// Puts from in to's place, clearing a read-only mark on to that would stop the rename at the
+// moment of the rename, and putting it back if the rename fails. A file held by another
+// program is tried again for about a second.
+// A file that another program holds open without sharing its deletion cannot be replaced
+// (the system says "access denied"): an open for deletion tells it by a sharing violation.
+bool HeldOpen(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
     return false;
   }
-  SetFileAttributesW(to.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
-  if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
-  const DWORD again = GetLastError();
-  SetFileAttributesW(to.c_str(), old);
-  SetLastError(again);
-  return false;
+  return HeldByAnother(GetLastError());
+}
+
+bool MoveOver(const std::wstring& from, const std::wstring& to) {
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+    DWORD error = GetLastError();
+    const DWORD old = AttributesOf(to);
+    if (error == ERROR_ACCESS_DENIED && old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY)) {
+      SetFileAttributesW(to.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
+      if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+      error = GetLastError();
+      SetFileAttributesW(to.c_str(), old);
+    }
+    if (error == ERROR_ACCESS_DENIED && HeldOpen(to)) error = ERROR_SHARING_VIOLATION;
+    if (!HeldByAnother(error) || attempt >= HoldRetries) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(HoldRetryMs);
+  }
+}
+
+// Renames an old file out of its target's place, leaving its marks alone (a read-only file
+// can be renamed); a file held by another program is tried again for about a second.
+bool MoveAside(const std::wstring& from, const std::wstring& to) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && HeldOpen(from)) error = ERROR_SHARING_VIOLATION;
+    if (!HeldByAnother(error) || attempt >= HoldRetries) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(HoldRetryMs);
+  }
+}
+
+// Removes an old file set aside by a commit. A read-only one loses its mark only for the
+// removal: the mark is put back through a handle, so that a second name of the file (a
+// hard link) keeps it. Fails while a set-aside program file runs.
+bool RemoveAside(const std::wstring& path) {
+  if (DeleteFileW(path.c_str())) return true;
+  const DWORD old = AttributesOf(path);
+  if (GetLastError() != ERROR_ACCESS_DENIED || old == INVALID_FILE_ATTRIBUTES || !(old & FILE_ATTRIBUTE_READONLY))
+    return false;
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  SetFileAttributesW(path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
+  const bool removed = DeleteFileW(path.c_str()) != 0;
+  if (!removed) SetFileAttributesW(path.c_str(), old);
+  if (h != INVALID_HANDLE_VALUE) {
+    FILE_BASIC_INFO info = {};
+    if (removed && GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+      info.FileAttributes = old;
+      SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info);
+    }
+    CloseHandle(h);
+  }
+  return removed;
+}
+
+bool Exists(const std::wstring& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The journal of a commit: created with no sharing and held open for the whole commit, which
+// makes it the lock that keeps two editors' commits apart. One left by a killed run (no one
+// holds it) is finished or undone first. Returns the open journal, or INVALID_HANDLE_VALUE
+// with the error kept.
+void ApplyJournal(HANDLE journal, const char* place);
+
+HANDLE TakeJournal(const std::wstring& path, const char* place) {
+  for (int attempt = 0;; ++attempt) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      HANDLE left = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (left != INVALID_HANDLE_VALUE) {
+        ApplyJournal(left, place);
+        continue;
+      }
+      // Held by a commit under way, or just being removed by one that ended.
+      const DWORD busy = GetLastError();
+      if (!HeldByAnother(busy) && busy != ERROR_ACCESS_DENIED) return INVALID_HANDLE_VALUE;
+    } else if (!HeldByAnother(error)) {
+      return INVALID_HANDLE_VALUE;
+    }
+    // Another editor commits: it is done within moments.
+    if (attempt >= HoldRetries * 5) return INVALID_HANDLE_VALUE;
+    Sleep(HoldRetryMs);
+  }
+}
+
+// Removes an open journal once it is closed (a killed run closes it too, but without this).
+void DropJournal(HANDLE journal) {
+  FILE_DISPOSITION_INFO gone = {TRUE};
+  SetFileInformationByHandle(journal, FileDispositionInfo, &gone, sizeof gone);
+  CloseHandle(journal);
+}
+
+bool WriteJournal(HANDLE journal, const std::string& content) {
+  LARGE_INTEGER zero = {};
+  if (!SetFilePointerEx(journal, zero, nullptr, FILE_BEGIN)) return false;
+  DWORD written = 0;
+  return WriteFile(journal, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+         written == content.size() && SetEndOfFile(journal) && FlushFileBuffers(journal);
+}
+
+// Finishes (forward) or undoes the commit that a left journal names, then removes it.
+void ApplyJournal(HANDLE journal, const char* place) {
+  std::string content;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(journal, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  std::vector<JournalEntry> entries;
+  bool forward = true;
+  if (DecodeJournal(content, entries, forward)) {
+    for (const JournalEntry& e : entries) {
+      const std::wstring target = SystemPath(e.target, place), temp = SystemPath(e.temp, place);
+      if (forward) {
+        if (!Exists(temp)) continue;
+        // As the commit does: the old file steps aside first (a running program file can
+        // be renamed, not replaced).
+        if (!e.backup.empty() && !Exists(SystemPath(e.backup, place)) && Exists(target))
+          MoveFileExW(target.c_str(), SystemPath(e.backup, place).c_str(), MOVEFILE_WRITE_THROUGH);
+        MoveOver(temp, target);
+      } else {
+        if (!e.backup.empty() && Exists(SystemPath(e.backup, place))) MoveOver(SystemPath(e.backup, place), target);
+        RemoveFile(temp);
+      }
+    }
+    for (const JournalEntry& e : entries)
+      if (!e.backup.empty()) RemoveAside(SystemPath(e.backup, place));
+  }
+  DropJournal(journal);
 }
 
 }  // namespace
@@ -221,6 +366,8 @@ size_t ReadInput(InputFile& file, void* buffer, size_t len, uint64_t offset) {
   }
   return done;
 }
+
+void InputFile::CloseInputHandle(intptr_t& handle) { CloseHandleOf(handle); }
 
 void CloseInput(InputFile& file) { CloseHandleOf(file.handle); }
 
@@ -296,44 +443,111 @@ void FinishReplacement(Replacement& r) {
   if (r.sync && !FlushFileBuffers(AsHandle(r.handle))) FailWrite(r.place, "write", r.target, GetLastError());
   // Writes behind the attribute change may have set the archive mark again.
   if (r.mode != 0) ApplyAttributes(r);
-  HANDLE h = AsHandle(r.handle);
-  r.handle = NoHandle;
-  if (!CloseHandle(h)) FailWrite(r.place, "write", r.target, GetLastError());
+  // The handle stays open until the commit: an open file cannot be removed by another
+  // editor's sweep.
+}
+
+namespace {
+
+// Puts back what the commit replaced before entry failed, newest first, and removes every
+// backup; reports nothing.
+void UndoCommit(Replacement* const* list, size_t count, size_t failed, HANDLE journal,
+                const std::vector<JournalEntry>& entries) {
+  // From here a killed run is undone at the next start, not finished.
+  WriteJournal(journal, EncodeJournal(entries, false));
+  for (size_t i = failed; i-- > 0;) {
+    Replacement& r = *list[i];
+    if (!r.backup.empty()) MoveOver(SystemPath(r.backup, r.place), SystemPath(r.target, r.place));
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!list[i]->backup.empty()) RemoveAside(SystemPath(list[i]->backup, list[i]->place));
+    list[i]->backup.clear();
+  }
+  DropJournal(journal);
+}
+
+std::string Absolute(const std::string& path, const char* place) {
+  const std::wstring wide = SystemPath(path, place);
+  const DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return path;
+  std::wstring full(need, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return path;
+  full.resize(got);
+  return Narrow(full);
+}
+
+}  // namespace
+
+// Every old file steps aside by a rename (that is its backup) before the new one takes its
+// name, and goes once all are in place: a running program's file takes no writes and no
+// deletion, but a rename; a read-only RULES.INI is renamed without touching its marks; and
+// a second name (a hard link) of either keeps its content and marks.
+void CommitReplacements(Replacement* const* list, size_t count) {
+  if (count == 0) return;
+  Replacement& first = *list[0];
+  HANDLE journal = TakeJournal(SystemPath(JournalPath(first.target), first.place), first.place);
+  if (journal == INVALID_HANDLE_VALUE) FailWrite(first.place, "replace", first.target, GetLastError());
+  std::vector<JournalEntry> entries;
+  for (size_t i = 0; i < count; ++i) {
+    Replacement& r = *list[i];
+    r.backup.clear();
+    if (Exists(SystemPath(r.target, r.place)))
+      r.backup = Absolute(r.target + AsideMarker + RandomLetters() + TempSuffix, r.place);
+    entries.push_back({Absolute(r.target, r.place), Absolute(r.temp, r.place), r.backup});
+  }
+  if (!WriteJournal(journal, EncodeJournal(entries, true))) {
+    const DWORD error = GetLastError();
+    DropJournal(journal);
+    FailWrite(first.place, "replace", first.target, error);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Replacement& r = *list[i];
+    const std::wstring temp = SystemPath(r.temp, r.place), target = SystemPath(r.target, r.place);
+    CloseHandleOf(r.handle);
+    const bool aside = r.backup.empty() || MoveAside(target, SystemPath(r.backup, r.place));
+    const bool ok = aside && MoveOver(temp, target);
+    if (!ok) {
+      const DWORD error = GetLastError();
+      // This one's own old file first: it goes back to its name.
+      if (aside && !r.backup.empty())
+        MoveFileExW(SystemPath(r.backup, r.place).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+      UndoCommit(list, count, i, journal, entries);
+      FailWrite(r.place, "replace", r.target, error);
+    }
+    UntrackReplacement(&r);
+    r.temp.clear();
+  }
+  // The write-through moves are durable when they return; a directory has nothing to sync.
+  for (size_t i = 0; i < count; ++i) {
+    Replacement& r = *list[i];
+    if (!r.backup.empty()) RemoveAside(SystemPath(r.backup, r.place));  // the next start removes a running one
+    r.backup.clear();
+  }
+  DropJournal(journal);
 }
 
 void CommitReplacement(Replacement& r) {
-  const std::wstring temp = SystemPath(r.temp, r.place), target = SystemPath(r.target, r.place);
-  if (r.kind == TargetKind::ProgramFile) {
-    // A running program's file takes no writes and no deletion, but a rename: the old
-    // file steps aside, the new one takes its name, and the old one goes when it can.
-    std::wstring aside;
-    for (int attempt = 0; attempt < CreateAttempts && aside.empty(); ++attempt) {
-      std::wstring name = SystemPath(r.target + AsideMarker + RandomLetters() + TempSuffix, r.place);
-      if (MoveFileExW(target.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) aside = name;
-      else if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    if (aside.empty()) FailWrite(r.place, "replace", r.target, GetLastError());
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      const DWORD error = GetLastError();
-      MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-      FailWrite(r.place, "replace", r.target, error);
-    }
-    RemoveFile(aside);  // fails while the old file runs; the next start removes it
-  } else if (!MoveOver(temp, target)) {
-    FailWrite(r.place, "replace", r.target, GetLastError());
-  }
-  UntrackReplacement(&r);
-  r.temp.clear();
+  Replacement* list[] = {&r};
+  CommitReplacements(list, 1);
 }
-
-// The write-through move is durable when it returns; a directory has nothing to sync.
-void SyncReplacement(Replacement&) {}
 
 void DiscardReplacements() {
   while (Replacement* r = TakePendingReplacement()) {
     CloseHandleOf(r->handle);
     if (!r->temp.empty()) RemoveFile(SystemPath(r->temp, r->place));
     r->temp.clear();
+  }
+}
+
+void FinishInterruptedCommits(const std::string* targets, size_t count) {
+  if (count == 0) return;
+  constexpr const char* place = "LoadSettings";
+  HANDLE journal = TakeJournal(SystemPath(JournalPath(targets[0]), place), place);
+  if (journal != INVALID_HANDLE_VALUE) DropJournal(journal);
+  for (size_t i = 0; i < count; ++i) {
+    RemoveOwnFiles(targets[i], TempMarker);
+    RemoveOwnFiles(targets[i], AsideMarker);
   }
 }
 
@@ -344,32 +558,33 @@ void SetFileAttributes(const std::string& name, int attributes) {
   (void)SetFileAttributesW(wide.c_str(), WindowsAttributes(attributes));
 }
 
-void CheckReplaceable(const std::string& path, const char* place) {
+void CheckReplaceable(const std::string& path, const char* place, CheckTime when) {
   const std::wstring wide = SystemPath(path, place);
   const DWORD attributes = AttributesOf(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) Fail(place, "open", path, GetLastError());
   const std::string why = "cannot replace " + path + ": ";
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
     RuntimeError(ErrAccessDenied, place, why + "it is not a regular file");
-  if (attributes & FILE_ATTRIBUTE_READONLY) RuntimeError(ErrAccessDenied, place, why + "the file is read-only");
+  const std::string dir = DirectoryOf(path);
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    RuntimeError(ErrAccessDenied, place, RefusalWords(path, Refusal::ReadOnly, when, "", dir));
   // A Save renames the file: that takes the right to delete it.
   HANDLE h = CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error != ERROR_ACCESS_DENIED) Fail(place, "replace", path, error);
-    RuntimeError(ErrAccessDenied, place, why + "you may not change it");
+    RuntimeError(ErrAccessDenied, place, RefusalWords(path, Refusal::NotYours, when, "another user", dir));
   }
   CloseHandle(h);
   // The directory must take a new file: a probe that is gone when closed.
-  const std::string dir = DirectoryOf(path);
   const std::string probe = path + TempMarker + RandomLetters() + TempSuffix;
   h = CreateFileW(SystemPath(probe, place).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                   FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
-      RuntimeError(ErrAccessDenied, place, why + "the directory " + dir + " is not writable");
+      RuntimeError(ErrAccessDenied, place, RefusalWords(path, Refusal::Directory, when, "", dir));
     Fail(place, "create a new file in the directory", dir, error);
   }
   CloseHandle(h);
@@ -392,4 +607,3 @@ std::string OwnProgramPath(const char* argv0) {
   return argv0 ? argv0 : "";
 }
 
-void RemoveSetAsideCopies(const std::string& programPath) { RemoveOwnFiles(programPath, AsideMarker); }

@@ -62,8 +62,8 @@ constexpr WindowsCode WindowsTable[] = {
     {23, ErrDiskRead, "the disk reported a data error"},                // CRC
     {29, ErrDiskWrite, "the disk could not be written"},                // write fault
     {30, ErrDiskRead, "the disk could not be read"},                    // read fault
-    {32, ErrAccessDenied, "the file is in use by another program"},     // sharing violation
-    {33, ErrAccessDenied, "a part of the file is locked by another program"},
+    {32, ErrAccessDenied, "another program has the file open"},         // sharing violation
+    {33, ErrAccessDenied, "another program has locked a part of the file"},
     {39, ErrDiskWrite, "the disk is full"},                             // handle disk full
     {80, ErrAccessDenied, "a file of that name is in the way"},         // file exists
     {112, ErrDiskWrite, "the disk is full"},                            // disk full
@@ -103,6 +103,7 @@ const char* CodeWords(int code) {
 }
 
 ErrorDialog Dialog = nullptr;
+bool Recoverable = false;
 
 void WriteAll(int fd, const char* text, size_t len) {
   while (len > 0) {
@@ -145,6 +146,7 @@ std::string WindowsErrorWords(unsigned long error) {
 }
 
 void SetErrorDialog(ErrorDialog show) { Dialog = show; }
+void SetFailuresRecoverable(bool on) { Recoverable = on; }
 
 // Builds nothing on the heap: the report must get out also when memory ran out.
 [[noreturn]] void Report(int code, const char* place, const char* detail) {
@@ -168,6 +170,7 @@ void SetErrorDialog(ErrorDialog show) { Dialog = show; }
     Dialog("Varnok - editor", text);
   }
   errno = err;
+  if (Recoverable) throw ReportedFailure{code};
   std::_Exit(code);
 }
 

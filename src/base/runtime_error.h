@@ -1,5 +1,6 @@
 // The runtime error report: "Runtime error NNN at PLACE." CR LF on standard output, then
-// the process ends with NNN as its exit status. Beside it, standard error gets one plain
+// the process ends with NNN as its exit status; within a Save it throws ReportedFailure
+// instead, so that the editor goes on with its tables. Beside it, standard error gets one plain
 // line that names the file and the reason; without a terminal the two lines are also shown
 // in a message box (unless VARNOK_NO_DIALOG is set).
 #pragma once
@@ -40,6 +41,13 @@ std::string WindowsErrorWords(unsigned long error);
 [[noreturn]] void RuntimeErrorFromErrno(const char* place, const char* action, const std::string& path);
 // The same with the write mapping.
 [[noreturn]] void WriteErrorFromErrno(const char* place, const char* action, const std::string& path);
+
+// A failure already reported while failures were recoverable.
+struct ReportedFailure {
+  int code;
+};
+// While on, a report throws ReportedFailure after it is given instead of ending the process.
+void SetFailuresRecoverable(bool on);
 
 // How a message box is shown where the platform has one; set by the program's entry.
 using ErrorDialog = void (*)(const char* title, const char* text);

@@ -198,8 +198,9 @@ void WriteTemplateTail(TextFile& file) {
 }
 
 void StageRules(TextFile& file, const char* name, bool sync) {
-  // Gives a file left read-only by the previous Save its write permission back.
-  SetFileAttributes(name, AttrArchive);
+  // The old file keeps its marks until the new one replaces it: the replacement is a
+  // rename, which a read-only mark does not stop (on Windows the commit clears the mark
+  // at that moment, and puts it back if the replacement fails).
   TextCreate(file, name, sync, WriterPlace);
   WriteTemplateHead(file);
   TextWriteLine(file, "");
@@ -224,7 +225,6 @@ void WriteRulesFile(const char* name, bool sync) {
   TextFile file;
   StageRules(file, name, sync);
   CommitReplacement(file.file);
-  SyncReplacement(file.file);
 }
 
 void WriteRules() { WriteRulesFile(RulesFileName, true); }

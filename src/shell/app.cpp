@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/files.h"
+#include "base/runtime_error.h"
 #include "editor/screens.h"
 #include "output/rules_writer.h"
 #include "rules/tables.h"
@@ -42,18 +43,31 @@ struct CommandButton {
   void (*run)();   // nullptr: Quit, tested at the end of the frame
 };
 
-// Both new files are whole and synced before either takes its place, so that a failure
-// before the renames leaves the old pair. The program file goes first: if the second
-// rename fails, the next start shows the saved values and the next Save rewrites RULES.INI.
+// The exit code at Quit: the code of the last failed Save, unless a Save succeeded since.
+int ExitCode = 0;
+// A failed Save is reported once per press: a held button does not try again.
+bool SaveRefused = false;
+
+// Both new files are whole and synced before either takes its place, and they take their
+// places as one unit: a failure anywhere leaves the old pair, reported, and the editor goes
+// on with its tables, so that the user can free the file or the disk and Save again.
 void Save() {
-  TextFile rules;
-  StageRules(rules, RulesFileName, true);
-  Replacement settings;
-  StageSettings(settings, true);
-  CommitReplacement(settings);
-  CommitReplacement(rules.file);
-  SyncReplacement(settings);
-  SyncReplacement(rules.file);
+  if (SaveRefused) return;
+  SetFailuresRecoverable(true);
+  try {
+    TextFile rules;
+    StageRules(rules, RulesFileName, true);
+    Replacement settings;
+    StageSettings(settings, true);
+    // The program file first: it is the one a running program may hold on some systems.
+    Replacement* staged[] = {&settings, &rules.file};
+    CommitReplacements(staged, 2);
+    ExitCode = 0;
+  } catch (const ReportedFailure& failure) {
+    ExitCode = failure.code;
+    SaveRefused = true;
+  }
+  SetFailuresRecoverable(false);
 }
 
 // The Defaults action box stops at column 229 while its highlight reaches 234.
@@ -70,7 +84,10 @@ void DrawAndTestButtons() {
   for (const CommandButton& button : CommandButtons) {
     DrawPanel(button.panel.x1, button.panel.y1, button.panel.x2, button.panel.y2, BackBuffer);
     DrawText(button.textX, button.textY, InBox(button.highlight) ? 62 : 31, button.label);
-    if (button.run && ButtonDown() && InBox(button.action)) button.run();
+    if (!button.run) continue;
+    const bool down = ButtonDown();
+    if (!down && button.run == Save) SaveRefused = false;  // the press is over
+    if (down && InBox(button.action)) button.run();
   }
 }
 
@@ -92,6 +109,8 @@ int VarnokMain() {
   SelectedItem = 0;
   VehicleListPage = 0;
   BuildingListPage = 0;
+  ExitCode = 0;
+  SaveRefused = false;
 
   MouseReset();
   if (!MousePresent) {
@@ -100,6 +119,9 @@ int VarnokMain() {
   }
 
   AllocateFrames();
+  // A Save killed between its renames is finished before the tables are read.
+  const std::string targets[] = {ProgramFile(), RulesFileName};
+  FinishInterruptedCommits(targets, 2);
   LoadSettings();  // still in text mode: a failure is reported on the text screen
   SetVideoMode(GraphicsMode);
   CutFont();
@@ -123,5 +145,5 @@ int VarnokMain() {
   } while (!QuitRequested());
 
   SetVideoMode(TextMode);
-  return 0;
+  return ExitCode;
 }

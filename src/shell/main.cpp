@@ -39,8 +39,6 @@ int main(int /*argc*/, char** argv) {
 #endif
   SetErrorDialog(SdlShowErrorBox);
   SetProgramFile(ResolveProgramFile(argv[0]));
-  // What an earlier Save set aside (Windows cannot delete a running program file).
-  RemoveSetAsideCopies(ProgramFile());
   SdlPlatform platform;
   SetPlatformBackend(&platform);
   return VarnokMain();

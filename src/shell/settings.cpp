@@ -45,7 +45,7 @@ void LoadSettings() {
   constexpr const char* place = "LoadSettings";
   InputFile file;
   OpenInput(file, ProgramPath, place);
-  CheckReplaceable(ProgramPath, place);
+  CheckReplaceable(ProgramPath, place, CheckTime::Start);
   const uint64_t offset = uint64_t{ImageEndOf(file)} + PictureSize;
   if (file.size == offset) {
     CloseInput(file);
@@ -64,7 +64,7 @@ void LoadSettings() {
 void StageSettings(Replacement& copy, bool sync) {
   InputFile in;
   OpenInput(in, ProgramPath, SavePlace);
-  CheckReplaceable(ProgramPath, SavePlace);
+  CheckReplaceable(ProgramPath, SavePlace, CheckTime::Save);
   const uint64_t offset = uint64_t{ImageEndOf(in)} + PictureSize;
   const uint64_t blockEnd = offset + SettingsBlockSize;
 
@@ -85,5 +85,4 @@ void SaveSettingsFile(bool sync) {
   Replacement copy;
   StageSettings(copy, sync);
   CommitReplacement(copy);
-  SyncReplacement(copy);
 }

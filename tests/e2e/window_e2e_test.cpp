@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "e2e/message_box.h"
 #include "e2e/x_session.h"
 #include "rules/tables.h"
 #include "support/files.h"
@@ -136,6 +137,65 @@ TEST(Window, AReadOnlyProgramFileStopsTheStartWithCodeFive) {
   EXPECT_EQ(out.substr(out.size() - 3), ".\r\n");
   ProgramWindow window(server.display());
   EXPECT_FALSE(window.WaitForWindow(300)) << "no window may open";
+}
+
+// Started from a launcher (no terminal on standard error), the report is shown in a box
+// that waits for the user; Enter closes it and the program ends with the report's code.
+TEST(Window, AReadOnlyProgramFileShowsTheReportInABoxThatEnterCloses) {
+  ProgramCopy copy;
+  fs::permissions(copy.program(), fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::others_read);
+  XvfbServer server;
+  ASSERT_TRUE(server.Start()) << server.error();
+  pid_t pid = copy.Start({"DISPLAY=" + server.display(), "VARNOK_NO_DIALOG"});
+  MessageBoxWindow box(server.display());
+  ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs)) << "no box was shown";
+  EXPECT_TRUE(box.ShowsLine("Runtime error 005 at LoadSettings.")) << "the report line is not in the box";
+  EXPECT_FALSE(box.ShowsLine("Runtime error 002 at LoadSettings.")) << "the reader sees what is not there";
+  EXPECT_TRUE(box.ShowsLine("varnok: " + copy.program() + " is read-only, but the editor stores its tables in"))
+      << "the reason is not in the box";
+  SleepMs(300);
+  EXPECT_TRUE(box.Open()) << "the box did not wait for the user";
+  box.PressKey("Return");
+  EXPECT_EQ(WaitForExit(pid, WaitMs), 5);
+  EXPECT_EQ(ReadFileText(copy.stdoutPath()), "Runtime error 005 at LoadSettings.\r\n");
+}
+
+// A failed Save shows its report in a box; Escape or Enter closes it, neither reaches the
+// editor (Escape would quit it), and the editor goes on: Escape in the editor then quits
+// with the failed Save's code.
+TEST(Window, AFailedSaveShowsItsBoxWhichEscapeAndEnterCloseAndTheEditorGoesOn) {
+  ProgramCopy copy;
+  fs::create_directory(copy.rules());
+  XvfbServer server;
+  ASSERT_TRUE(server.Start()) << server.error();
+  pid_t pid = copy.Start({"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "VARNOK_NO_DIALOG"});
+  ProgramWindow window(server.display());
+  ASSERT_TRUE(window.WaitForWindow(StartTimeoutMs));
+  ASSERT_TRUE(ClickPastTitle(window, WaitMs));
+  int reports = 0;
+  for (const char* key : {"Escape", "Return"}) {
+    SCOPED_TRACE(key);
+    window.PointAt(SaveButton.x, SaveButton.y);
+    window.Click();
+    MessageBoxWindow box(server.display());
+    ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs, window.id())) << "no box was shown";
+    ++reports;
+    EXPECT_TRUE(box.ShowsLine("Runtime error 005 at WriteRules."));
+    EXPECT_TRUE(box.ShowsLine("varnok: cannot replace RULES.INI: it is a directory"));
+    box.PressKey(key);
+    EXPECT_TRUE(WaitFor([&] { return !box.Open(); }, WaitMs)) << "the key did not close the box";
+    SleepMs(500);
+    ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the editor ended";
+    // The editor draws again.
+    EXPECT_TRUE(window.WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); }, WaitMs));
+  }
+  window.KeyDown("Escape");
+  EXPECT_EQ(WaitForExit(pid, WaitMs), 5);
+  std::string expected;
+  for (int i = 0; i < reports; ++i) expected += "Runtime error 005 at WriteRules.\r\n";
+  EXPECT_EQ(ReadFileText(copy.stdoutPath()), expected);
+  EXPECT_TRUE(fs::is_directory(copy.rules()));
 }
 
 TEST(Window, TitleShowsThePictureAndAClickEndsIt) {

@@ -2,6 +2,7 @@
 // driven through the real pointer and keyboard like the Linux program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "e2e/message_box.h"
 #include "e2e/x_session.h"
 #include "rules/tables.h"
 #include "support/files.h"
@@ -70,9 +72,11 @@ class ExeCopy {
   std::string stderrPath() const { return dir_.file("stderr.txt"); }
   uintmax_t originalSize() const { return originalSize_; }
 
-  pid_t Start(const std::string& display) {
+  // dialog: the report's box is shown (no test but one of the box wants it).
+  pid_t Start(const std::string& display, bool dialog = false) {
     return SpawnProcess({VARNOK_WINE_RUN, program_}, dir_.path(),
-                        {"DISPLAY=" + display, "VARNOK_NO_DIALOG=1", "WINEPREFIX=" VARNOK_WINE_PREFIX},
+                        {"DISPLAY=" + display, dialog ? "VARNOK_NO_DIALOG" : "VARNOK_NO_DIALOG=1",
+                         "WINEPREFIX=" VARNOK_WINE_PREFIX},
                         stdoutPath(), stderrPath());
   }
 
@@ -91,9 +95,9 @@ void StopWine() {
 
 class WineSession {
  public:
-  explicit WineSession(ExeCopy& copy) {
+  explicit WineSession(ExeCopy& copy, bool dialog = false) {
     if (!server_.Start()) throw std::runtime_error(server_.error());
-    pid_ = copy.Start(server_.display());
+    pid_ = copy.Start(server_.display(), dialog);
     window_ = std::make_unique<ProgramWindow>(server_.display());
     started_ = window_->WaitForWindow(StartTimeoutMs);
   }
@@ -114,6 +118,8 @@ class WineSession {
     pid_ = -1;
     return code;
   }
+  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  const std::string& display() const { return server_.display(); }
 
  private:
   XvfbServer server_;
@@ -191,6 +197,75 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
   }
   EXPECT_EQ(ReadFileText(copy.rules()), rules);
   EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + SettingsBlockSize);
+}
+
+// Another program (the game, a scanner, a text editor) holds RULES.INI open and shares
+// nothing: the Save is tried for about a second, then reported; the editor stays open with
+// its edit, both files are the old ones, and once the file is free the next Save succeeds.
+TEST(WineWindow, ARulesFileHeldByAnotherProgramFailsTheSaveAndTheEditorGoesOn) {
+  if (!fs::exists(VARNOK_HOLD_FILE)) GTEST_SKIP() << "hold_file.exe not built (tools/build-windows.sh --tests)";
+  ExeCopy copy;
+  WineSession s(copy);
+  ASSERT_TRUE(s.started()) << "no window appeared";
+  ASSERT_TRUE(s.PastTitle());
+  ASSERT_TRUE(SaveAndWait(s, copy)) << ReadFileText(copy.stderrPath());
+  const std::vector<uint8_t> oldRules = ReadFileBytes(copy.rules()), oldProgram = ReadFileBytes(copy.program());
+  s.ClickAt(VehiclesEntry);
+  s.ClickAt(LightTankRow);
+  s.ClickAt(PriceRow);
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); }, WaitMs));
+  for (const char* key : {"9", "0", "0", "Return"}) s.window().TapKey(key, KeyHoldMs);
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs));
+
+  const std::string release = copy.dir() + "/release", held = copy.dir() + "/held.txt";
+  const pid_t holder = SpawnProcess({VARNOK_WINE_RUN, VARNOK_HOLD_FILE, "RULES.INI", "release"}, copy.dir(),
+                                    {"DISPLAY=" + s.display(), "WINEPREFIX=" VARNOK_WINE_PREFIX}, held);
+  // The child makes its output file when it starts.
+  auto text = [](const std::string& path) { return fs::exists(path) ? ReadFileText(path) : std::string(); };
+  ASSERT_TRUE(WaitFor([&] { return text(held).rfind("held", 0) == 0; }, StartTimeoutMs)) << text(held);
+  s.ClickAt(SaveButton);
+  const std::string reason = "varnok: cannot replace RULES.INI: another program has the file open\n";
+  EXPECT_TRUE(WaitFor([&] { return ReadFileText(copy.stderrPath()) == reason; }, WaitMs))
+      << ReadFileText(copy.stderrPath());
+  EXPECT_EQ(ReadFileText(copy.stdoutPath()), "Runtime error 005 at WriteRules.\r\n");
+  SleepMs(500);
+  EXPECT_TRUE(s.Running()) << "the failed Save ended the editor";
+  EXPECT_EQ(ReadFileBytes(copy.rules()), oldRules);
+  EXPECT_EQ(ReadFileBytes(copy.program()), oldProgram);
+
+  WriteFileBytes(release, {});
+  EXPECT_EQ(WaitForExit(holder, WaitMs), 0);
+  ASSERT_TRUE(SaveAndWait(s, copy)) << ReadFileText(copy.stderrPath());
+  const std::vector<std::string> tank = Section(ReadFileText(copy.rules()), "[1TNK]");
+  EXPECT_NE(std::find(tank.begin(), tank.end(), "Cost=900"), tank.end());
+  EXPECT_NE(ReadFileBytes(copy.program()), oldProgram);
+  EXPECT_EQ(ReadFileText(copy.stdoutPath()), "Runtime error 005 at WriteRules.\r\n") << "one report only";
+  s.ClickAt(QuitArea);
+  EXPECT_EQ(s.Wait(WaitMs), 0) << "a Save succeeded after the failed one";
+}
+
+// A failed Save's box is drawn at once (not black until moved) and Enter and Escape close
+// it; neither key reaches the editor, which goes on until Escape in its own window.
+TEST(WineWindow, AFailedSaveShowsADrawnBoxThatEnterAndEscapeCloseAndTheEditorGoesOn) {
+  ExeCopy copy;
+  fs::create_directory(copy.rules());
+  WineSession s(copy, true);
+  ASSERT_TRUE(s.started()) << "no window appeared";
+  ASSERT_TRUE(s.PastTitle());
+  for (const char* key : {"Return", "Escape"}) {
+    SCOPED_TRACE(key);
+    s.ClickAt(SaveButton);
+    MessageBoxWindow box(s.display());
+    ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs, s.window().id())) << "no box was drawn";
+    box.PressKey(key);
+    EXPECT_TRUE(WaitFor([&] { return !box.Open(); }, WaitMs)) << "the key did not close the box";
+    SleepMs(700);
+    ASSERT_TRUE(s.Running()) << "the editor ended";
+  }
+  s.window().TapKey("Escape", KeyHoldMs);
+  EXPECT_EQ(s.Wait(WaitMs), 5);
+  EXPECT_EQ(ReadFileText(copy.stdoutPath()), "Runtime error 005 at WriteRules.\r\nRuntime error 005 at WriteRules.\r\n");
+  EXPECT_TRUE(fs::is_directory(copy.rules()));
 }
 
 TEST(WineWindow, AReadOnlyExeStopsTheStartWithCodeFive) {

@@ -54,6 +54,8 @@ class ProgramWindow {
   void KeyUp(const std::string& key);
   // Asks the window to close, as a window manager's close button does.
   void RequestClose();
+  // The window's X id, once found.
+  unsigned long id() const { return window_; }
 
  private:
   void Xdotool(const std::vector<std::string>& args);

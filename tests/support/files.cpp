@@ -101,6 +101,10 @@ Root& TheRoot() {
 // Made before any test runs, so that every child finds it in the environment.
 [[maybe_unused]] const bool RootMade = (TheRoot(), true);
 
+// No test waits for a click: a report's message box stays off in every test process and
+// its children, unless a test of the box turns it on for its child.
+[[maybe_unused]] const bool NoDialog = (SetVariable("VARNOK_NO_DIALOG", "1"), true);
+
 }  // namespace
 
 TempDir::TempDir() : path_(MadeDirectory(TheRoot().path() + "/dir-XXXXXX")) {}

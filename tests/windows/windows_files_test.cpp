@@ -59,7 +59,6 @@ void Replace(const std::string& target, TargetKind kind, const std::string& text
   if (attributes) SetReplacementAttributes(r, attributes);
   FinishReplacement(r);
   CommitReplacement(r);
-  SyncReplacement(r);
 }
 
 std::string ReadAll(const std::string& path) {
@@ -119,7 +118,7 @@ TEST(WindowsFiles, UnicodeAndLongPaths) {
   Replace(target, TargetKind::Document, "first\r\n");
   Replace(target, TargetKind::Document, "second\r\n");
   EXPECT_EQ(ReadAll(target), "second\r\n");
-  CheckReplaceable(target, "Test");  // returns: a writable file in a writable directory
+  CheckReplaceable(target, "Test", CheckTime::Save);  // returns: a writable file in a writable directory
   EXPECT_EQ(Entries(deep), std::vector<std::string>{"RULES-\xC3\xA9t\xC3\xA9.INI"});
 
   // The test directory's own clean-up stops at MAX_PATH: the deep part goes here.
@@ -142,9 +141,26 @@ TEST(WindowsFiles, ProgramFileIsSetAsideAndTheCopyRemovedLater) {
                                           "other.exe.varnok-old-Ab3dE6gH.tmp"};
   for (const std::string& name : names) WriteFileBytes(dir.file(name), Bytes{1});
   SetFileAttributesW(Wide(dir.file(names[0])).c_str(), FILE_ATTRIBUTE_READONLY);
-  RemoveSetAsideCopies(program);
+  FinishInterruptedCommits(&program, 1);
   EXPECT_EQ(Entries(dir.path()),
             (std::vector<std::string>{"other.exe.varnok-old-Ab3dE6gH.tmp", "varnok.exe", "varnok.exe.varnok-old-x.tmp"}));
+}
+
+// RULES.INI as a second name of another file, left read-only: the Save replaces only the
+// name RULES.INI; the other name keeps its content and its read-only mark.
+TEST(WindowsFiles, AHardLinkedReadOnlyRulesFileKeepsItsOtherNameAndItsMark) {
+  TempDir dir;
+  const std::string other = dir.file("game.ini"), rules = dir.file("RULES.INI");
+  WriteFileBytes(other, Bytes{'[', 'X', ']'});
+  ASSERT_TRUE(CreateHardLinkW(Wide(rules).c_str(), Wide(other).c_str(), nullptr));
+  ASSERT_TRUE(SetFileAttributesW(Wide(other).c_str(), FILE_ATTRIBUTE_READONLY));
+  Replace(rules, TargetKind::Document, "new\r\n", AttrReadOnly | AttrHidden | AttrSystem);
+  EXPECT_EQ(ReadAll(rules), "new\r\n");
+  EXPECT_EQ(ReadAll(other), "[X]");
+  EXPECT_EQ(Attributes(other) & RulesMarks, DWORD{FILE_ATTRIBUTE_READONLY});
+  EXPECT_EQ(Attributes(rules) & RulesMarks, RulesMarks);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"RULES.INI", "game.ini"}));
+  SetFileAttributesW(Wide(other).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(WindowsFiles, OwnProgramPathIsThisTestProgram) {
@@ -162,7 +178,7 @@ TEST(WindowsFiles, FailuresEndWithTheirDosCodes) {
   InputFile in;
   EXPECT_EXIT(OpenInput(in, dir.file("absent.exe"), "Test"), ::testing::ExitedWithCode(ErrFileNotFound), "");
   EXPECT_EXIT(OpenInput(in, dir.file("absent/varnok.exe"), "Test"), ::testing::ExitedWithCode(ErrPathNotFound), "");
-  EXPECT_EXIT(CheckReplaceable(readOnly, "Test"), ::testing::ExitedWithCode(ErrAccessDenied), "read-only");
+  EXPECT_EXIT(CheckReplaceable(readOnly, "Test", CheckTime::Save), ::testing::ExitedWithCode(ErrAccessDenied), "read-only");
   EXPECT_EXIT(Replace(dir.path(), TargetKind::Document, "x"), ::testing::ExitedWithCode(ErrAccessDenied),
               "directory");
   SetFileAttributesW(Wide(readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -1,0 +1,96 @@
+// A Save killed between its renames leaves its journal beside the program file; the next
+// start finishes the commit (or, once it was being undone, undoes it) and leaves nothing of
+// it behind. The states a kill can leave are built here file by file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+#include "base/files_common.h"
+#include "support/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct KilledState {
+  const char* name;
+  bool forward;           // the journal's direction
+  bool programReplaced;   // the first rename was done
+  bool backupMade;        // the old program file has its second name
+  const char* program;    // what the next start must find
+  const char* rules;
+};
+
+TEST(CommitJournal, TheNextStartFinishesOrUndoesAKilledCommitAndLeavesNothing) {
+  const KilledState states[] = {
+      {"BeforeTheRenames", true, false, false, "new program", "new rules"},
+      {"BackupMade", true, false, true, "new program", "new rules"},
+      {"BetweenTheRenames", true, true, true, "new program", "new rules"},
+      {"UndoBegun", false, true, true, "old program", "old rules"},
+      {"UndoneHalf", false, false, true, "old program", "old rules"},
+  };
+  for (const KilledState& k : states) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    const std::string program = dir.file("varnok"), rules = dir.file("RULES.INI");
+    const std::string programTemp = program + TempMarker + "AAAAAAAA" + TempSuffix;
+    const std::string rulesTemp = rules + TempMarker + "BBBBBBBB" + TempSuffix;
+    const std::string backup = program + AsideMarker + "CCCCCCCC" + TempSuffix;
+    WriteFileBytes(rules, Text("old rules"));
+    WriteFileBytes(rulesTemp, Text("new rules"));
+    if (k.backupMade) WriteFileBytes(backup, Text("old program"));
+    if (k.programReplaced) {
+      WriteFileBytes(program, Text("new program"));
+    } else {
+      if (!k.backupMade || k.forward) WriteFileBytes(program, Text("old program"));
+      if (k.forward) WriteFileBytes(programTemp, Text("new program"));
+    }
+    // An undo half done has put the old program file back already.
+    if (!k.forward && !k.programReplaced) WriteFileBytes(program, Text("old program"));
+    const std::vector<JournalEntry> entries = {{program, programTemp, k.backupMade ? backup : ""},
+                                               {rules, rulesTemp, ""}};
+    WriteFileBytes(JournalPath(program), [&] {
+      const std::string bytes = EncodeJournal(entries, k.forward);
+      return Bytes(bytes.begin(), bytes.end());
+    }());
+    const std::string targets[] = {program, rules};
+    FinishInterruptedCommits(targets, 2);
+    EXPECT_EQ(ReadFileBytes(program), Text(k.program));
+    EXPECT_EQ(ReadFileBytes(rules), Text(k.rules));
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"RULES.INI", "varnok"}));
+  }
+}
+
+// A journal cut short by the kill names a commit that never began: nothing is renamed,
+// and the start removes the journal and the temporary files.
+TEST(CommitJournal, AJournalCutShortIsDroppedWithTheTemporaryFiles) {
+  TempDir dir;
+  const std::string program = dir.file("varnok"), rules = dir.file("RULES.INI");
+  const std::string programTemp = program + TempMarker + "AAAAAAAA" + TempSuffix;
+  WriteFileBytes(program, Text("old program"));
+  WriteFileBytes(rules, Text("old rules"));
+  WriteFileBytes(programTemp, Text("new program"));
+  const std::string bytes = EncodeJournal({{program, programTemp, ""}, {rules, rules + ".x", ""}}, true);
+  WriteFileBytes(JournalPath(program), Bytes(bytes.begin(), bytes.end() - 3));
+  const std::string targets[] = {program, rules};
+  FinishInterruptedCommits(targets, 2);
+  EXPECT_EQ(ReadFileBytes(program), Text("old program"));
+  EXPECT_EQ(ReadFileBytes(rules), Text("old rules"));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"RULES.INI", "varnok"}));
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// Test-only reader of the message box the program shows on a report: found by its title
+// on the X server, its text recognised in its pixels.
+#pragma once
+
+#include <string>
+
+class MessageBoxWindow {
+ public:
+  explicit MessageBoxWindow(const std::string& display);
+  ~MessageBoxWindow();
+  MessageBoxWindow(const MessageBoxWindow&) = delete;
+  MessageBoxWindow& operator=(const MessageBoxWindow&) = delete;
+
+  // Waits until a box titled title is mapped and drawn (text on it); false on timeout. A
+  // window other than the box may carry the same title: it is passed as besides.
+  bool WaitForBox(const std::string& title, int timeoutMs, unsigned long besides = 0);
+  // How many pixels of the box differ from its background: 0 for a box not drawn.
+  size_t Ink();
+  // The box shows this line of text (drawn in the window system's own font for boxes).
+  bool ShowsLine(const std::string& line);
+  // The box's window is still mapped.
+  bool Open();
+  // A key pressed and released with the box focused (xdotool key name).
+  void PressKey(const std::string& key);
+
+ private:
+  std::string display_;
+  void* dpy_ = nullptr;  // Display*
+  unsigned long window_ = 0;
+  std::string title_;
+};
