@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -18,6 +19,11 @@
 #include "sdl/program_icon.h"
 #include "shell/settings.h"
 #include "support/files.h"
+
+// Last: the X headers' macros (None, Status) would clash with the test framework's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 
@@ -59,6 +65,47 @@ bool ShowsTitle(const std::vector<Rgb>& frame) {
   return same > 320 * 200 * 95 / 100 && !PanelFrameAt(frame, 20, 30);
 }
 
+// The icons the window manager is given for the program's window, by size: _NET_WM_ICON
+// holds width, height and the ARGB pixels of each, one after the other.
+std::map<int, std::vector<uint32_t>> WindowIcons(const std::string& displayName) {
+  std::map<int, std::vector<uint32_t>> icons;
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (!display) return icons;
+  std::vector<::Window> pending{DefaultRootWindow(display)};
+  while (!pending.empty() && icons.empty()) {
+    const ::Window w = pending.back();
+    pending.pop_back();
+    char* name = nullptr;
+    if (XFetchName(display, w, &name) && name) {
+      const bool ours = std::string(name) == "Varnok - editor";
+      XFree(name);
+      Atom type;
+      int format;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (ours && XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                                     XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data) {
+        const auto* v = reinterpret_cast<const unsigned long*>(data);  // 32-bit items come as longs
+        for (unsigned long at = 0; at + 2 <= count;) {
+          const unsigned long width = v[at], height = v[at + 1];
+          if (width == 0 || width != height || at + 2 + width * height > count) break;
+          icons[static_cast<int>(width)].assign(v + at + 2, v + at + 2 + width * height);
+          at += 2 + width * height;
+        }
+        XFree(data);
+      }
+    }
+    ::Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(display, w, &root, &parent, &children, &n)) {
+      pending.insert(pending.end(), children, children + n);
+      if (children) XFree(children);
+    }
+  }
+  XCloseDisplay(display);
+  return icons;
+}
+
 // Ends the prefix's Wine processes: the desktop of a session belongs to its X server.
 void StopWine() {
   const pid_t pid = SpawnProcess({VARNOK_WINE_RUN, "--stop"}, ".", {"WINEPREFIX=" VARNOK_WINE_PREFIX});
@@ -79,6 +126,7 @@ class Started {
     if (pid_ > 0) KillProcess(pid_);
   }
   ProgramWindow& window() { return *window_; }
+  const std::string& display() const { return server_.display(); }
   std::string output() const { return ReadFileText(dir_ + "/stdout.txt") + ReadFileText(dir_ + "/stderr.txt"); }
   // Past the title to the editor, then Quit: it ends with 0.
   void QuitFromTheEditor() {
@@ -98,13 +146,15 @@ class Started {
 
 // Starts the unpacked program, waits for the title, quits, and checks that nothing was
 // written: no RULES.INI, no settings block.
+// The window's icons, as its window manager sees them, are handed back in icons.
 void StartsToTheTitle(const std::vector<std::string>& argv, const std::string& dir, const std::string& program,
-                      const std::vector<std::string>& env) {
+                      const std::vector<std::string>& env, std::map<int, std::vector<uint32_t>>& icons) {
   const uintmax_t size = fs::file_size(program);
   {
     Started s(argv, dir, env);
     ASSERT_TRUE(s.window().WaitForWindow(StartTimeoutMs)) << "no window appeared: " << s.output();
     ASSERT_TRUE(s.window().WaitForFrame(ShowsTitle, WaitMs)) << "the title picture is not shown";
+    icons = WindowIcons(s.display());
     s.QuitFromTheEditor();
   }
   EXPECT_FALSE(fs::exists(dir + "/RULES.INI"));
@@ -129,7 +179,10 @@ TEST(Release, LinuxArchiveUnpacksToAProgramThatStartsToTheTitle) {
   // Stripped: no symbol table left, only the dynamic symbols it needs.
   EXPECT_EQ(RunCommand({"objdump", "-h", top + "/varnok"}).out.find(".symtab"), std::string::npos);
   EXPECT_EQ(RunCommand({"objdump", "-h", top + "/varnok"}).out.find(".debug_"), std::string::npos);
-  StartsToTheTitle({top + "/varnok"}, top, top + "/varnok", {"SDL_VIDEODRIVER=x11"});
+  std::map<int, std::vector<uint32_t>> icons;
+  StartsToTheTitle({top + "/varnok"}, top, top + "/varnok", {"SDL_VIDEODRIVER=x11"}, icons);
+  ASSERT_EQ(icons.count(34), 1u) << "the window has not the program's icon";
+  EXPECT_TRUE(icons[34] == ProgramIconPixels(34));
 }
 
 class WindowsRelease : public ::testing::Test {
@@ -161,8 +214,12 @@ TEST_F(WindowsRelease, UnpacksToTheProgramAndItsTextsInCrLf) {
 }
 
 TEST_F(WindowsRelease, ProgramStartsToTheTitleUnderWine) {
-  StartsToTheTitle({VARNOK_WINE_RUN, exe_}, top_, exe_, {"WINEPREFIX=" VARNOK_WINE_PREFIX});
+  std::map<int, std::vector<uint32_t>> icons;
+  StartsToTheTitle({VARNOK_WINE_RUN, exe_}, top_, exe_, {"WINEPREFIX=" VARNOK_WINE_PREFIX}, icons);
   StopWine();
+  // The window class takes the program file's icon resource: its 32-pixel image.
+  ASSERT_EQ(icons.count(32), 1u) << "the window has not the program's icon";
+  EXPECT_TRUE(icons[32] == ProgramIconPixels(32));
 }
 
 // The section flags and header fields, as objdump shows them.
