@@ -17,8 +17,6 @@ ensure_packages "${RELEASE_PACKAGES[@]}"
 dist="$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)"
 jobs="$(nproc)"
 
-version="$(sed -n 's/^project(varnok VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
-[ -n "$version" ] || { echo "release: no version in CMakeLists.txt" >&2; exit 1; }
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null)" ||
     { echo "release: not a git checkout; set SOURCE_DATE_EPOCH" >&2; exit 1; }
@@ -34,6 +32,9 @@ common=(-DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF -DVARNOK_REPRODUCIBLE=ON)
 
 # The Linux program, and the host tools the Windows build runs.
 cmake -S "$root" -B "$build/linux" "${common[@]}" >/dev/null
+# The project's one version number, as CMake has it.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/linux/CMakeCache.txt")"
+[ -n "$version" ] || { echo "release: the build has no project version" >&2; exit 1; }
 cmake --build "$build/linux" -j "$jobs" --target program title_art picture_encode append_picture \
   icon_encode program_check
 tools="$build/linux/tools"

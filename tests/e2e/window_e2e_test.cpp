@@ -38,7 +38,10 @@ class ProgramCopy {
   uintmax_t originalSize() const { return originalSize_; }
   const TempDir& dir() const { return dir_; }
 
-  pid_t Start(const std::vector<std::string>& env) {
+  // A report's message box would wait for a click: it is off in every start (the test's
+  // ENVIRONMENT property keeps only the first entry of a list).
+  pid_t Start(std::vector<std::string> env) {
+    env.push_back("VARNOK_NO_DIALOG=1");
     return SpawnProcess({program_}, dir_.path(), env, stdoutPath(), dir_.file("stderr.txt"));
   }
 
