@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Windows program and runs its tests under Wine,
+# makes the release files (twice, in two folders, to show that they come out the same),
 # builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and runs them
 # through CTest, then the short fuzz run; then checks that the tests left nothing behind.
 set -euo pipefail
@@ -14,9 +15,16 @@ jobs="$(nproc)"
 "$here/tools/build-windows.sh" --tests
 ctest --test-dir "$here/build/windows" --output-on-failure -j "$jobs"
 
-# The Linux tests; the Wine window tests among them drive the Windows program.
+# The release files in dist/, and the same files once more from a copy of the checkout in
+# another folder.
+"$here/tools/release.sh"
+"$here/tests/release_reproducible.sh" "$here" "$here/dist"
+
+# The Linux tests; the Wine window tests among them drive the Windows program, and the
+# release tests unpack and start what dist/ holds.
 cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON \
-  -DVARNOK_BENCH=ON -DVARNOK_WINDOWS_PROGRAM="$here/build/windows/varnok.exe" >/dev/null
+  -DVARNOK_BENCH=ON -DVARNOK_WINDOWS_PROGRAM="$here/build/windows/varnok.exe" \
+  -DVARNOK_DIST_DIR="$here/dist" >/dev/null
 cmake --build "$here/build/test" -j "$jobs"
 
 # The tests run with a private TMPDIR: anything left in it, any process still running with

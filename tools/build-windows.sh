@@ -19,7 +19,7 @@ jobs="$(nproc)"
 
 # The picture tools run here, so they come from a host build.
 cmake -S "$root" -B "$root/build/host-tools" -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF >/dev/null
-cmake --build "$root/build/host-tools" -j "$jobs" --target title_art picture_encode append_picture
+cmake --build "$root/build/host-tools" -j "$jobs" --target title_art picture_encode append_picture icon_encode
 
 prefix="$root/build/windows-deps/prefix"
 cmake -S "$root" -B "$root/build/windows" -DCMAKE_BUILD_TYPE=Release \

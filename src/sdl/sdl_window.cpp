@@ -3,14 +3,12 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <vector>
 
-#include "screen/pointer.h"
-#include "sdl/sdl_colour.h"
+#include "sdl/program_icon.h"
 #include "sdl/window_size.h"
 
 namespace {
-
-constexpr int IconScale = 2;  // 17x17 sprite pixels -> a 34x34 icon
 
 // The usable area of the first display (the window opens centred on it); 0x0 if unknown.
 void UsableDesktop(int& width, int& height) {
@@ -26,22 +24,18 @@ void UsableDesktop(int& width, int& height) {
   }
 }
 
-void SetPointerIcon(SDL_Window* window) {
-  constexpr int Size = 17 * IconScale;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, Size, Size, 32, SDL_PIXELFORMAT_ARGB8888);
+// On Windows the window class already has the program file's icon resource, made from
+// the same picture in every size the shell asks for.
+void SetProgramIcon([[maybe_unused]] SDL_Window* window) {
+#ifndef _WIN32
+  constexpr int Size = 34;  // twice the sprite
+  std::vector<uint32_t> pixels = ProgramIconPixels(Size);
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), Size, Size, 32, Size * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!icon) return;
-  SDL_LockSurface(icon);
-  for (int y = 0; y < Size; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
-    for (int x = 0; x < Size; ++x) {
-      uint8_t index = PointerSprite[y / IconScale][x / IconScale];
-      SpriteColour c = PointerIdleColour(index);
-      row[x] = index == 0 ? 0 : WidenColour(c.red, c.green, c.blue);
-    }
-  }
-  SDL_UnlockSurface(icon);
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);
+#endif
 }
 
 }  // namespace
@@ -53,7 +47,7 @@ SDL_Window* OpenProgramWindow(const char* title) {
   SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                         size.height, SDL_WINDOW_RESIZABLE);
   if (!window) return nullptr;
-  SetPointerIcon(window);
+  SetProgramIcon(window);
   return window;
 }
 

@@ -70,15 +70,20 @@ deb_src_entries() {
 }
 
 build_sdl2() {
-  [ -f "$deps/sdl2.done" ] && return 0
-  local version
+  local version recipe
   version="$(dpkg-query -W -f='${source:Version}' libsdl2-dev)"
+  # The stamp names what was built: a library of another version or recipe is built anew.
+  recipe="$version without-build-paths"
+  [ -f "$deps/sdl2.done" ] && [ "$(cat "$deps/sdl2.done")" = "$recipe" ] && return 0
   rm -rf "$deps/src" "$deps/sdl2-build"
   fetch_source libsdl2 "$version"
   (cd "$deps/src" && dpkg-source --no-check -x ./*.dsc sdl2 >/dev/null)
   # The editor needs video, events, timers and the renderers; the rest stays out.
+  # The library's own file names (in its error texts) without the checkout's path, so that
+  # the program file is the same whichever folder it is built in.
+  local no_paths="-ffile-prefix-map=$deps/src/sdl2=sdl2 -ffile-prefix-map=$deps/sdl2-build=sdl2-build"
   cmake -S "$deps/src/sdl2" -B "$deps/sdl2-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="$no_paths" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF \
     -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
     -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF \
@@ -86,7 +91,7 @@ build_sdl2() {
   cmake --build "$deps/sdl2-build" -j "$jobs" >"$deps/sdl2-build.log"
   cmake --install "$deps/sdl2-build" >/dev/null
   rm -rf "$deps/src" "$deps/sdl2-build"
-  touch "$deps/sdl2.done"
+  echo "$recipe" >"$deps/sdl2.done"
 }
 
 build_googletest() {
