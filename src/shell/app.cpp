@@ -14,6 +14,8 @@
 #include "screen/platform.h"
 #include "screen/pointer.h"
 #include "screen/scan_codes.h"
+#include "shell/command_line.h"
+#include "shell/import.h"
 #include "shell/settings.h"
 
 namespace {
@@ -42,20 +44,6 @@ struct CommandButton {
   void (*run)();   // nullptr: Quit, tested at the end of the frame
 };
 
-// Both new files are whole and synced before either takes its place, so that a failure
-// before the renames leaves the old pair. The program file goes first: if the second
-// rename fails, the next start shows the saved values and the next Save rewrites RULES.INI.
-void Save() {
-  TextFile rules;
-  StageRules(rules, RulesFileName, true);
-  Replacement settings;
-  StageSettings(settings, true);
-  CommitReplacement(settings);
-  CommitReplacement(rules.file);
-  SyncReplacement(settings);
-  SyncReplacement(rules.file);
-}
-
 // The Defaults action box stops at column 229 while its highlight reaches 234.
 constexpr CommandButton CommandButtons[] = {
     {"Defaults", {192, 185, 230, 197}, 197, 187, {199, 169, 235, 200}, {199, 169, 230, 197},
@@ -81,6 +69,20 @@ void PrintNoMouse() {
 
 }  // namespace
 
+// Both new files are whole and synced before either takes its place, so that a failure
+// before the renames leaves the old pair. The program file goes first: if the second
+// rename fails, the next start shows the saved values and the next Save rewrites RULES.INI.
+void Save() {
+  TextFile rules;
+  StageRules(rules, RulesFileName, true);
+  Replacement settings;
+  StageSettings(settings, true);
+  CommitReplacement(settings);
+  CommitReplacement(rules.file);
+  SyncReplacement(settings);
+  SyncReplacement(rules.file);
+}
+
 bool QuitRequested() {
   // Quit has no right or bottom bound, and starts left of its highlight.
   return (ButtonDown() && MouseX > 276 && MouseY > 169) || ReadScanCode() == ScanEscape;
@@ -101,6 +103,7 @@ int VarnokMain() {
 
   AllocateFrames();
   LoadSettings();  // still in text mode: a failure is reported on the text screen
+  if (!ImportStartFiles()) return ExitRefused;
   SetVideoMode(GraphicsMode);
   CutFont();
   LoadPicture(ProgramFile().c_str(), "ORBGIF", PictureBuffer, ScreenWidth, true, ImageEnd());
@@ -114,6 +117,7 @@ int VarnokMain() {
   SetMouseWindow(0, 12, 303, 183);
 
   do {
+    ImportDroppedFiles();  // between frames: never inside the number prompt
     ReadMouse();
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
     CategoryMenu();
