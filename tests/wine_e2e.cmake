@@ -3,7 +3,8 @@
 set(VARNOK_WINDOWS_PROGRAM "" CACHE FILEPATH "varnok.exe for the Wine window tests (empty: none)")
 if(VARNOK_WINDOWS_PROGRAM)
   add_executable(wine_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wine_e2e_test.cpp
-                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_session.cpp)
+                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_session.cpp
+                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/xdnd_source.cpp)
   target_link_libraries(wine_e2e_test PRIVATE varnok_testsupport GTest::gtest_main X11::X11)
   target_compile_options(wine_e2e_test PRIVATE ${VARNOK_WARNINGS})
   target_compile_definitions(wine_e2e_test PRIVATE

@@ -225,13 +225,18 @@ void ProgramWindow::Xdotool(const std::vector<std::string>& args) {
   if (WaitForExit(pid, 10000) != 0) throw std::runtime_error("xdotool failed");
 }
 
-void ProgramWindow::PointAt(int mouseX, int mouseY) {
-  UpdateGeometry();
+void ProgramWindow::FramePointToRoot(int frameX, int frameY, int& rootX, int& rootY) const {
   double ox, oy, fw, fh;
   FrameRect(winW_, winH_, ox, oy, fw, fh);
+  rootX = winX_ + static_cast<int>(ox + (frameX + 0.5) * fw / 320.0);
+  rootY = winY_ + static_cast<int>(oy + (frameY + 0.5) * fh / 200.0);
+}
+
+void ProgramWindow::PointAt(int mouseX, int mouseY) {
+  UpdateGeometry();
   // The host pointer marks the sprite's centre, 8 pixels right of and below MouseX/MouseY.
-  int rx = winX_ + static_cast<int>(ox + (mouseX + 8 + 0.5) * fw / 320.0);
-  int ry = winY_ + static_cast<int>(oy + (mouseY + 8 + 0.5) * fh / 200.0);
+  int rx = 0, ry = 0;
+  FramePointToRoot(mouseX + 8, mouseY + 8, rx, ry);
   Xdotool({"mousemove", std::to_string(rx), std::to_string(ry)});
   SleepMs(60);
 }

@@ -54,10 +54,16 @@ class ProgramWindow {
   void KeyUp(const std::string& key);
   // Asks the window to close, as a window manager's close button does.
   void RequestClose();
+  // Drags the file at path onto the window and drops it with the pointer sprite's top-left
+  // corner at (mouseX, mouseY), as an XDND source (xdnd_source.cpp); true when the window
+  // took the drop and said it is finished with it.
+  bool DropFile(const std::string& path, int mouseX, int mouseY, int timeoutMs);
 
  private:
   void Xdotool(const std::vector<std::string>& args);
   void UpdateGeometry();
+  // A frame pixel's position on the root window.
+  void FramePointToRoot(int frameX, int frameY, int& rootX, int& rootY) const;
   std::string display_;
   void* dpy_ = nullptr;  // Display*
   unsigned long window_ = 0;
