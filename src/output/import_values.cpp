@@ -169,7 +169,10 @@ void StoreValue(uint8_t* record, const RecordField& field, Category category, co
 std::string LinePrefix(const std::string& name, int line) { return name + " line " + std::to_string(line) + ": "; }
 
 std::string Bracketed(const ObjectRef& object) {
-  return "[" + std::string(SectionName(object.category, object.index)) + "]";
+  std::string text = "[";
+  text += SectionName(object.category, object.index);
+  text += ']';
+  return text;
 }
 
 std::string ValueProblem(const std::string& name, int line, const ObjectRef& object, std::string_view key,

@@ -16,6 +16,7 @@
 #include "screen/scan_codes.h"
 #include "shell/command_line.h"
 #include "shell/import.h"
+#include "shell/rules_backup.h"
 #include "shell/settings.h"
 
 namespace {
@@ -72,15 +73,24 @@ void PrintNoMouse() {
 // Both new files are whole and synced before either takes its place, so that a failure
 // before the renames leaves the old pair. The program file goes first: if the second
 // rename fails, the next start shows the saved values and the next Save rewrites RULES.INI.
+// A RULES.INI this editor did not write is kept beside it, put in place before the others.
 void Save() {
+  Replacement kept;
+  const bool keep = StageForeignRulesCopy(kept, RulesFileName, true);
   TextFile rules;
   StageRules(rules, RulesFileName, true);
   Replacement settings;
   StageSettings(settings, true);
+  if (keep) CommitReplacement(kept);
   CommitReplacement(settings);
   CommitReplacement(rules.file);
+  if (keep) SyncReplacement(kept);
   SyncReplacement(settings);
   SyncReplacement(rules.file);
+  if (keep) {
+    std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", RulesFileName, kept.target.c_str());
+    std::fflush(stderr);
+  }
 }
 
 bool QuitRequested() {
