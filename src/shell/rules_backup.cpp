@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr const char* BackupPlace = "KeepRules";
+// The rules file's step of the Save: its report names it so.
+constexpr const char* BackupPlace = "WriteRules";
 constexpr uint8_t NoOwner = 0xFF;
 
 // Tables in which every field that may have no line has none: a key the file leaves out
@@ -49,8 +50,9 @@ bool StageForeignRulesCopy(Replacement& copy, const std::string& name, bool sync
   // A link in the file's place is replaced, never followed: what it points to stays.
   std::error_code error;
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(PathOf(name), error))) return false;
+  // A file there that cannot be read stops the Save: it might be the user's only copy.
   InputFile in;
-  if (!TryOpenInput(in, name, BackupPlace)) return false;
+  OpenInput(in, name, BackupPlace);
   std::string text;
   if (in.size <= MaxImportBytes) {
     text.resize(static_cast<size_t>(in.size));
