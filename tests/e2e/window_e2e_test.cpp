@@ -56,13 +56,17 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 class Session {
  public:
   // layout: the X server's keyboard layout (an XKB name), or "" for its own.
-  explicit Session(ProgramCopy& copy, const std::string& layout = "") : copy_(copy) {
+  // env: more entries for the program's environment (as SpawnProcess takes them).
+  explicit Session(ProgramCopy& copy, const std::string& layout = "", const std::vector<std::string>& env = {})
+      : copy_(copy) {
     if (!server_.Start()) throw std::runtime_error(server_.error());
     if (!layout.empty()) {
       pid_t setter = SpawnProcess({"setxkbmap", "-display", server_.display(), layout}, "", {});
       if (WaitForExit(setter, WaitMs) != 0) throw std::runtime_error("setxkbmap " + layout + " failed");
     }
-    pid_ = copy_.Start({"DISPLAY=" + server_.display(), "SDL_VIDEODRIVER=x11"});
+    std::vector<std::string> all{"DISPLAY=" + server_.display(), "SDL_VIDEODRIVER=x11"};
+    all.insert(all.end(), env.begin(), env.end());
+    pid_ = copy_.Start(all);
     window_ = std::make_unique<ProgramWindow>(server_.display());
     started_ = window_->WaitForWindow(StartTimeoutMs);
   }
@@ -83,6 +87,7 @@ class Session {
     pid_ = -1;
     return code;
   }
+  const std::string& display() const { return server_.display(); }
   bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
   std::optional<int> Wait(int ms) {
     std::optional<int> code = WaitForExit(pid_, ms);
@@ -360,4 +365,40 @@ TEST(Window, ADroppedFileChangesTheOpenPageAndARefusedDropChangesNothing) {
   EXPECT_TRUE(Contains(tank, "Cost=900"));
   EXPECT_FALSE(Contains(tank, "Primary=75mm"));
   EXPECT_TRUE(Contains(Section(rules, "[E1]"), "Cost=100"));
+}
+
+// The refusal's message box is closed with Escape: the key does not reach the editor, which
+// goes on with its tables as they were.
+TEST(Window, TheKeyThatClosesTheRefusalBoxDoesNotReachTheEditor) {
+  ProgramCopy copy;
+  const std::string bad = copy.dir().file("bad.ini");
+  WriteText(bad, "[1TNK]\r\nCost=950\r\nSpeed=x\r\n");
+  Session s(copy, "", {"VARNOK_NO_DIALOG"});
+  ASSERT_TRUE(s.started()) << "no window appeared";
+  ASSERT_TRUE(s.PastTitle());
+  s.ClickAt(VehiclesEntry);
+  s.ClickAt(LightTankRow);
+  ProgramWindow& w = s.window();
+  SleepMs(300);
+  const std::vector<bool> before = PriceInk(w.Frame(), w);
+  ASSERT_TRUE(w.DropFile(bad, 160, 100, WaitMs));
+
+  // The box is a window of its own, titled with the refusal.
+  const std::string title = "Import refused; nothing was changed.";
+  const unsigned long box = w.WaitForOtherWindow(title, WaitMs);
+  ASSERT_NE(box, 0u) << "no box appeared; " << ReadFileText(copy.dir().file("stderr.txt"));
+  const pid_t close = SpawnProcess({"sh", "-c",
+                                    "xdotool windowfocus --sync " + std::to_string(box) +
+                                        " keydown Escape sleep 0.3 keyup Escape"},
+                                   "", {"DISPLAY=" + s.display()});
+  ASSERT_EQ(WaitForExit(close, WaitMs), 0);
+  ASSERT_TRUE(WaitFor([&] { return w.WaitForOtherWindow(title, 0) == 0; }, WaitMs)) << "the box did not close";
+
+  SleepMs(1000);
+  EXPECT_TRUE(s.Running()) << "the Escape that closed the box ended the editor";
+  EXPECT_EQ(PriceInk(w.Frame(), w), before);
+  EXPECT_NE(ReadFileText(copy.dir().file("stderr.txt")).find("bad.ini line 3: [1TNK] Speed=x: not a whole number"),
+            std::string::npos);
+  EXPECT_EQ(s.EscapeAndWait(), 0);
+  EXPECT_FALSE(fs::exists(copy.rules()));
 }

@@ -164,6 +164,36 @@ bool ProgramWindow::WaitForWindow(int timeoutMs) {
   return false;
 }
 
+namespace {
+// A top-level window by its title in any encoding (a message box names itself in UTF-8,
+// which XFetchName does not read).
+Window FindTopLevelByTitle(Display* dpy, const std::string& title) {
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  Window found = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return 0;
+  for (unsigned int i = 0; i < n && !found; ++i) {
+    XTextProperty name;
+    if (XGetWMName(dpy, children[i], &name) && name.value) {
+      if (std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title) found = children[i];
+      XFree(name.value);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+}  // namespace
+
+unsigned long ProgramWindow::WaitForOtherWindow(const std::string& title, int timeoutMs) {
+  Display* dpy = static_cast<Display*>(dpy_);
+  const int64_t end = NowMs() + timeoutMs;
+  do {
+    if (Window w = FindTopLevelByTitle(dpy, title)) return w;
+    if (timeoutMs > 0) SleepMs(50);
+  } while (NowMs() < end);
+  return 0;
+}
+
 void ProgramWindow::UpdateGeometry() {
   Display* dpy = static_cast<Display*>(dpy_);
   XWindowAttributes attr;

@@ -52,6 +52,9 @@ class ProgramWindow {
   void TapKey(const std::string& key, int holdMs = 70);
   void KeyDown(const std::string& key);
   void KeyUp(const std::string& key);
+  // Another viewable window of the server by its exact title (a message box): its id, or 0
+  // on timeout.
+  unsigned long WaitForOtherWindow(const std::string& title, int timeoutMs);
   // Asks the window to close, as a window manager's close button does.
   void RequestClose();
   // Drags the file at path onto the window and drops it with the pointer sprite's top-left
