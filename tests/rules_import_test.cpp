@@ -369,6 +369,8 @@ TEST(RulesCsv, SpreadsheetWaysAreTaken) {
   EXPECT_EQ(e1->Owner, 0);
   EXPECT_EQ(report.ignoredKeys, 1);
   EXPECT_EQ(report.changed, 5);
+  EXPECT_EQ(ImportSummary(report, "tables.csv"), "Imported tables.csv: 5 values changed, " +
+                                                     std::to_string(report.notes.size()) + " notes; 1 column ignored.");
   // A missing column keeps its field.
   EXPECT_EQ(Tank(tables).Strength, 300);
 

@@ -182,6 +182,7 @@ void ExportCsvFile(const char* name) {
 
 ImportReport ReadRulesCsv(std::string_view text, const std::string& name, TablesImage& tables) {
   ImportReport report;
+  report.spreadsheet = true;
   if (std::string problem = TextProblem(text, name); !problem.empty()) {
     report.problems.push_back(problem);
     return report;

@@ -14,8 +14,9 @@ std::string ImportSummary(const ImportReport& report, const std::string& name) {
   auto count = [](int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  return "Imported " + name + ": " + count(report.changed, "value changed", "values changed") + ", " +
-         count(static_cast<int>(report.notes.size()), "note", "notes") + "; " +
-         count(report.ignoredSections, "section", "sections") + " and " + count(report.ignoredKeys, "key", "keys") +
-         " ignored.";
+  const std::string head = "Imported " + name + ": " + count(report.changed, "value changed", "values changed") +
+                           ", " + count(static_cast<int>(report.notes.size()), "note", "notes") + "; ";
+  if (report.spreadsheet) return head + count(report.ignoredKeys, "column", "columns") + " ignored.";
+  return head + count(report.ignoredSections, "section", "sections") + " and " +
+         count(report.ignoredKeys, "key", "keys") + " ignored.";
 }

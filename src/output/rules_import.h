@@ -18,6 +18,7 @@ struct ImportReport {
   int changed = 0;                    // fields whose value differs from before
   int ignoredSections = 0;            // sections (CSV: rows) that name no object
   int ignoredKeys = 0;                // keys (CSV: columns) no object has
+  bool spreadsheet = false;
   bool Accepted() const { return problems.empty(); }
 };
 
@@ -29,6 +30,7 @@ bool IsCsvName(std::string_view path);
 ImportReport ReadRulesFileText(std::string_view text, const std::string& path, TablesImage& tables);
 
 // "Imported NAME: 3 values changed, 2 notes; 45 sections and 3 keys ignored."
+// (a spreadsheet: "...; 1 column ignored.")
 std::string ImportSummary(const ImportReport& report, const std::string& name);
 
 // The spreadsheet: a header row, one row per object in table order; RFC 4180 with CR LF.
