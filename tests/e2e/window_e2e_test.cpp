@@ -38,8 +38,11 @@ class ProgramCopy {
   uintmax_t originalSize() const { return originalSize_; }
   const TempDir& dir() const { return dir_; }
 
+  // A report's or a refusal's box would wait for a click: off unless env takes it back.
   pid_t Start(const std::vector<std::string>& env) {
-    return SpawnProcess({program_}, dir_.path(), env, stdoutPath(), dir_.file("stderr.txt"));
+    std::vector<std::string> all{"VARNOK_NO_DIALOG=1"};
+    all.insert(all.end(), env.begin(), env.end());
+    return SpawnProcess({program_}, dir_.path(), all, stdoutPath(), dir_.file("stderr.txt"));
   }
 
  private:

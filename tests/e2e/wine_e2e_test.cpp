@@ -278,3 +278,37 @@ TEST(WineCommandLine, ExportEditImportSaveChangesExactlyThatValue) {
   EXPECT_EQ(missing.out, "Runtime error 002 at ImportRules.\r\n");
   StopWine();
 }
+
+// A file dropped onto the Windows program's window (Wine takes the X11 drop and hands it on
+// as a Windows file drop) changes the open page.
+TEST(WineWindow, ADroppedFileChangesTheOpenPage) {
+  ExeCopy copy;
+  const std::string mod = copy.dir() + "/mod.ini";
+  WriteFileBytes(mod, {'[', '1', 'T', 'N', 'K', ']', '\r', '\n', 'C', 'o', 's', 't', '=', '9', '0', '0', '\r', '\n'});
+  WineSession s(copy);
+  ASSERT_TRUE(s.started()) << "no window appeared";
+  ASSERT_TRUE(s.PastTitle());
+  s.ClickAt(VehiclesEntry);
+  s.ClickAt(LightTankRow);
+  ProgramWindow& w = s.window();
+  auto priceInk = [&w](const std::vector<Rgb>& frame) {
+    std::vector<bool> ink;
+    for (int y = 72; y < 80; ++y)
+      for (int x = 195; x < 215; ++x) ink.push_back(w.FramePixel(frame, x, y) == PaletteColour(21));
+    return ink;
+  };
+  ASSERT_TRUE(w.WaitForFrame([&](const std::vector<Rgb>& f) {
+    const std::vector<bool> ink = priceInk(f);
+    return std::count(ink.begin(), ink.end(), true) > 10;
+  }, WaitMs)) << "the page did not open";
+  SleepMs(300);
+  const std::vector<bool> before = priceInk(w.Frame());
+  ASSERT_TRUE(w.DropFile(mod, 160, 100, WaitMs)) << "the window did not take the drop";
+  ASSERT_TRUE(w.WaitForFrame([&](const std::vector<Rgb>& f) { return priceInk(f) != before; }, WaitMs))
+      << "the page still shows the old price; " << ReadFileText(copy.stderrPath());
+  ASSERT_TRUE(SaveAndWait(s, copy));
+  s.ClickAt(QuitArea);
+  EXPECT_EQ(s.Wait(WaitMs), 0);
+  const std::vector<std::string> tank = Section(ReadFileText(copy.rules()), "[1TNK]");
+  EXPECT_NE(std::find(tank.begin(), tank.end(), "Cost=900"), tank.end()) << ::testing::PrintToString(tank);
+}
