@@ -2,7 +2,8 @@
 find_package(X11 REQUIRED)
 add_executable(window_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e_test.cpp
                                ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_session.cpp
-                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/message_box.cpp)
+                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/message_box.cpp
+                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/xdnd_source.cpp)
 target_link_libraries(window_e2e_test PRIVATE varnok_testsupport GTest::gtest_main X11::X11)
 target_compile_options(window_e2e_test PRIVATE ${VARNOK_WARNINGS})
 if(TARGET program)

@@ -6,7 +6,8 @@ if(VARNOK_WINDOWS_PROGRAM)
   get_filename_component(VARNOK_WINDOWS_DIR "${VARNOK_WINDOWS_PROGRAM}" DIRECTORY)
   add_executable(wine_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wine_e2e_test.cpp
                                ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_session.cpp
-                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/message_box.cpp)
+                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/message_box.cpp
+                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/xdnd_source.cpp)
   target_link_libraries(wine_e2e_test PRIVATE varnok_testsupport GTest::gtest_main X11::X11)
   target_compile_options(wine_e2e_test PRIVATE ${VARNOK_WARNINGS})
   target_compile_definitions(wine_e2e_test PRIVATE

@@ -148,6 +148,12 @@ std::string WindowsErrorWords(unsigned long error) {
 void SetErrorDialog(ErrorDialog show) { Dialog = show; }
 void SetFailuresRecoverable(bool on) { Recoverable = on; }
 
+bool ShowMessageBox(const char* title, const char* text) {
+  if (!Dialog || std::getenv("VARNOK_NO_DIALOG")) return false;
+  Dialog(title, text);
+  return true;
+}
+
 // Builds nothing on the heap: the report must get out also when memory ran out.
 [[noreturn]] void Report(int code, const char* place, const char* detail) {
   const int err = errno;

@@ -52,3 +52,6 @@ void SetFailuresRecoverable(bool on);
 // How a message box is shown where the platform has one; set by the program's entry.
 using ErrorDialog = void (*)(const char* title, const char* text);
 void SetErrorDialog(ErrorDialog show);
+// Shows a box through that dialog; nothing without one or when VARNOK_NO_DIALOG is set.
+// True when a box was shown (and closed by the user).
+bool ShowMessageBox(const char* title, const char* text);

@@ -4,17 +4,13 @@
 #include <cstdint>
 #include <span>
 
+#include "rules/fields.h"
+
 enum class Show : uint8_t { Number, Ammo, Armour, Switch, Owner, Weapon, Prerequisite };
 enum class Act : uint8_t { Toggle, StepToMax, AmmoStep, ArmourStep, OwnerStep, Prompt };
 
 struct HitBox {
   int16_t x1, y1, x2, y2;
-};
-
-// A field of a packed record: its byte offset and width (1 for U8, 2 for I16).
-struct FieldRef {
-  uint8_t offset;
-  uint8_t width;
 };
 
 struct RowAction {

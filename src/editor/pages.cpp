@@ -40,18 +40,6 @@ constexpr ListSpan BuildingListSpans[] = {{0, 14}, {14, 13}, {27, 5}};
 
 bool In(const HitBox& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
 
-int16_t ReadField(const uint8_t* record, FieldRef field) {
-  if (field.width == 1) return record[field.offset];
-  return *reinterpret_cast<const I16*>(record + field.offset);
-}
-
-void WriteField(uint8_t* record, FieldRef field, int16_t value) {
-  if (field.width == 1)
-    record[field.offset] = static_cast<uint8_t>(value);
-  else
-    *reinterpret_cast<I16*>(record + field.offset) = value;
-}
-
 // The text a display shows for a value; empty where the display has no text for it.
 // Numbers are written into digits, so that drawing a page allocates nothing.
 std::string_view ValueText(Show show, int16_t value, char (&digits)[8]) {

@@ -4,19 +4,15 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "output/template.h"
+#include "rules/fields.h"
 #include "rules/tables.h"
 
 namespace {
 
 constexpr const char* WriterPlace = "WriteRules";
-
-// ArmorKind 1..5 and OwnerKind 0..2; other values write no line.
-constexpr const char* ArmorTexts[] = {nullptr, "none", "wood", "light", "heavy", "concrete"};
-constexpr int ArmorKinds = sizeof ArmorTexts / sizeof ArmorTexts[0];
-constexpr const char* OwnerTexts[] = {"soviet", "allies", "allies,soviet"};
-constexpr int OwnerKinds = sizeof OwnerTexts / sizeof OwnerTexts[0];
 
 // One line being assembled: key, "=", value; at most 255 characters.
 struct Line {
@@ -24,16 +20,16 @@ struct Line {
   size_t len;
 };
 
-void Append(Line& line, const char* text) {
+void Append(Line& line, std::string_view text) {
   size_t room = sizeof line.text - 1 - line.len;
-  size_t n = std::strlen(text);
+  size_t n = text.size();
   if (n > room) n = room;
-  std::memcpy(line.text + line.len, text, n);
+  std::memcpy(line.text + line.len, text.data(), n);
   line.len += n;
   line.text[line.len] = '\0';
 }
 
-void Start(Line& line, const char* text) {
+void Start(Line& line, std::string_view text) {
   line.len = 0;
   Append(line, text);
 }
@@ -68,14 +64,6 @@ void TextLine(TextFile& file, const char* key, const char* value) {
   TextWriteLine(file, line.text);
 }
 
-void ArmorLine(TextFile& file, int16_t armor) {
-  if (armor >= 1 && armor < ArmorKinds) TextLine(file, "Armor", ArmorTexts[armor]);
-}
-
-void OwnerLine(TextFile& file, U8 owner) {
-  if (owner < OwnerKinds) TextLine(file, "Owner", OwnerTexts[owner]);
-}
-
 // Written in pieces: the first code, then "," and the second code, or the line end alone.
 // With no first prerequisite the second stands alone.
 void PrerequisiteLine(TextFile& file, int16_t first, int16_t second) {
@@ -99,92 +87,43 @@ void PrerequisiteLine(TextFile& file, int16_t first, int16_t second) {
   }
 }
 
-void WeaponLine(TextFile& file, const char* key, int16_t weapon) {
-  int n = WeaponIndex(weapon);
-  if (n != 0) TextLine(file, key, WeaponKeys[n]);
+// One field's line, if its value has one.
+void FieldLine(TextFile& file, const RecordField& field, const uint8_t* record, FieldRef ref) {
+  const int16_t value = ReadField(record, ref);
+  switch (field.kind) {
+    case FieldKind::Number:
+      IntLine(file, field.key, value);
+      break;
+    case FieldKind::PositiveNumber:
+      if (value > 0) IntLine(file, field.key, value);
+      break;
+    case FieldKind::Switch:
+      SwitchLine(file, field.key, static_cast<U8>(value));
+      break;
+    case FieldKind::Armour:
+      if (value >= 1 && value < ArmourKinds) TextLine(file, field.key, ArmourWords[value]);
+      break;
+    case FieldKind::Owner:
+      if (value >= 0 && value < OwnerKinds) TextLine(file, field.key, OwnerWords[value]);
+      break;
+    case FieldKind::Weapon:
+      if (int n = WeaponIndex(value); n != 0) TextLine(file, field.key, WeaponKeys[n]);
+      break;
+    case FieldKind::Prerequisites:
+      PrerequisiteLine(file, value, ReadField(record, SecondRef(ref)));
+      break;
+  }
 }
 
-void PositiveLine(TextFile& file, const char* key, int16_t value) {
-  if (value > 0) IntLine(file, key, value);
-}
-
-// Lines from Ammo to DoubleOwned, shared by infantry and vehicles.
-template <class Record>
-void UnitLines(TextFile& file, const Record& r) {
-  IntLine(file, "Ammo", r.Ammo);
-  ArmorLine(file, r.Armor);
-  SwitchLine(file, "Cloakable", r.Cloakable);
-  IntLine(file, "Cost", r.Cost);
-  SwitchLine(file, "Explodes", r.Explodes);
-  IntLine(file, "GuardRange", r.GuardRange);
-  SwitchLine(file, "Invisible", r.Invisible);
-  OwnerLine(file, r.Owner);
-  IntLine(file, "Points", r.Points);
-  PrerequisiteLine(file, r.Prerequisite1, r.Prerequisite2);
-  WeaponLine(file, "Primary", r.Primary);
-  WeaponLine(file, "Secondary", r.Secondary);
-  PositiveLine(file, "ROT", r.ROT);
-  PositiveLine(file, "Reload", r.Reload);
-  SwitchLine(file, "Selfhealing", r.Selfhealing);
-  IntLine(file, "Sight", r.Sight);
-  IntLine(file, "Strength", r.Strength);
-  IntLine(file, "TechLevel", r.TechLevel);
-  SwitchLine(file, "Sensors", r.Sensors);
-  SwitchLine(file, "DoubleOwned", r.DoubleOwned);
-}
-
-void InfantrySection(TextFile& file, int i) {
-  const InfantryRecord& r = InfantryTable[i];
-  TextWriteLine(file, InfantrySections[i]);
-  UnitLines(file, r);
-  SwitchLine(file, "C4", r.C4);
-  SwitchLine(file, "FraidyCat", r.FraidyCat);
-  SwitchLine(file, "Infiltrate", r.Infiltrate);
-  SwitchLine(file, "IsCanine", r.IsCanine);
-  IntLine(file, "Speed", r.Speed);
-}
-
-void VehicleSection(TextFile& file, int i) {
-  const VehicleRecord& r = VehicleTable[i];
-  TextWriteLine(file, VehicleSections[i]);
-  UnitLines(file, r);
-  IntLine(file, "Passengers", r.Passengers);
-  IntLine(file, "Speed", r.Speed);
-}
-
-void BuildingSection(TextFile& file, int i) {
-  const BuildingRecord& r = BuildingTable[i];
+void ObjectSection(TextFile& file, const TablesImage& tables, Category category, int i) {
   Line header;
   Start(header, "[");
-  Append(header, BuildingCodes[i]);
+  Append(header, SectionName(category, i));
   Append(header, "]");
   TextWriteLine(file, header.text);
-  IntLine(file, "Ammo", r.Ammo);
-  ArmorLine(file, r.Armor);
-  IntLine(file, "Cost", r.Cost);
-  SwitchLine(file, "Explodes", r.Explodes);
-  OwnerLine(file, r.Owner);
-  IntLine(file, "Points", r.Points);
-  PrerequisiteLine(file, r.Prerequisite1, r.Prerequisite2);
-  WeaponLine(file, "Primary", r.Primary);
-  WeaponLine(file, "Secondary", r.Secondary);
-  PositiveLine(file, "ROT", r.ROT);
-  SwitchLine(file, "Selfhealing", r.Selfhealing);
-  IntLine(file, "Sight", r.Sight);
-  IntLine(file, "Strength", r.Strength);
-  IntLine(file, "TechLevel", r.TechLevel);
-  SwitchLine(file, "Sensors", r.Sensors);
-  SwitchLine(file, "BaseNormal", r.BaseNormal);
-  IntLine(file, "Adjacent", r.Adjacent);
-  SwitchLine(file, "Bib", r.Bib);
-  SwitchLine(file, "Capturable", r.Capturable);
-  SwitchLine(file, "Crewed", r.Crewed);
-  IntLine(file, "Power", r.Power);
-  SwitchLine(file, "Powered", r.Powered);
-  SwitchLine(file, "Repairable", r.Repairable);
-  IntLine(file, "Storage", r.Storage);
-  SwitchLine(file, "Unsellable", r.Unsellable);
-  SwitchLine(file, "WaterBound", r.WaterBound);
+  const uint8_t* record = RecordIn(tables, category, i);
+  for (const RecordField& field : RecordFields)
+    if (HasField(field, category)) FieldLine(file, field, record, RefOf(field, category));
 }
 
 }  // namespace
@@ -197,28 +136,42 @@ void WriteTemplateTail(TextFile& file) {
   for (const char* line : TemplateTail) TextWriteLine(file, line);
 }
 
+void WriteRulesText(TextFile& file, const TablesImage& tables) {
+  WriteTemplateHead(file);
+  TextWriteLine(file, "");
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i) {
+      ObjectSection(file, tables, category, i);
+      TextWriteLine(file, "");
+    }
+  WriteTemplateTail(file);
+}
+
+std::string RulesText(const TablesImage& tables) {
+  std::string text;
+  TextFile file;
+  file.memory = &text;
+  WriteRulesText(file, tables);
+  TextFlush(file);
+  return text;
+}
+
 void StageRules(TextFile& file, const char* name, bool sync) {
   // The old file keeps its marks until the new one replaces it: the replacement is a
   // rename, which a read-only mark does not stop (on Windows the commit clears the mark
   // at that moment, and puts it back if the replacement fails).
   TextCreate(file, name, sync, WriterPlace);
-  WriteTemplateHead(file);
-  TextWriteLine(file, "");
-  for (int i = 1; i <= InfantryCount; ++i) {
-    InfantrySection(file, i);
-    TextWriteLine(file, "");
-  }
-  for (int i = 1; i <= VehicleCount; ++i) {
-    VehicleSection(file, i);
-    TextWriteLine(file, "");
-  }
-  for (int i = 1; i <= BuildingCount; ++i) {
-    BuildingSection(file, i);
-    TextWriteLine(file, "");
-  }
-  WriteTemplateTail(file);
+  WriteRulesText(file, WorkingTables());
   SetReplacementAttributes(file.file, AttrReadOnly | AttrHidden | AttrSystem);
   TextClose(file);
+}
+
+void ExportRulesFile(const char* name) {
+  TextFile file;
+  TextCreate(file, name, true, WriterPlace);
+  WriteRulesText(file, WorkingTables());
+  TextClose(file);
+  CommitReplacement(file.file);
 }
 
 void WriteRulesFile(const char* name, bool sync) {

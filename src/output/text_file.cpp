@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-namespace {
-
-void Flush(TextFile& text) {
-  WriteReplacement(text.file, text.buffer, text.used);
+void TextFlush(TextFile& text) {
+  if (text.memory)
+    text.memory->append(text.buffer, text.used);
+  else
+    WriteReplacement(text.file, text.buffer, text.used);
   text.used = 0;
 }
-
-}  // namespace
 
 void TextCreate(TextFile& text, const char* name, bool sync, const char* place) {
   text.used = 0;
@@ -25,7 +24,7 @@ void TextWrite(TextFile& text, const char* line) {
     text.used += part;
     line += part;
     len -= part;
-    if (text.used == sizeof text.buffer) Flush(text);
+    if (text.used == sizeof text.buffer) TextFlush(text);
   }
 }
 
@@ -35,6 +34,6 @@ void TextWriteLine(TextFile& text, const char* line) {
 }
 
 void TextClose(TextFile& text) {
-  Flush(text);
+  TextFlush(text);
   FinishReplacement(text.file);
 }

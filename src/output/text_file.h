@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "base/files.h"
 
@@ -12,7 +13,8 @@ constexpr size_t TextBufferSize = 16384;
 
 struct TextFile {
   Replacement file;
-  size_t used = 0;  // bytes held in buffer
+  std::string* memory = nullptr;  // set: the text goes here, no file is made
+  size_t used = 0;                // bytes held in buffer
   char buffer[TextBufferSize];
 };
 
@@ -22,5 +24,7 @@ void TextCreate(TextFile& text, const char* name, bool sync, const char* place);
 void TextWrite(TextFile& text, const char* line);
 // Writes text and CR LF.
 void TextWriteLine(TextFile& text, const char* line);
+// Writes the buffer out (to the file, or to memory).
+void TextFlush(TextFile& text);
 // Writes the buffer out and finishes the new file: complete and synced, not yet in place.
 void TextClose(TextFile& text);

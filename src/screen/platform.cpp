@@ -35,3 +35,5 @@ bool ButtonOrKey() { return ButtonDown() || KeyWaiting(); }
 void FlushKeyboardBuffer() { Backend->FlushKeyboardBuffer(); }
 
 void DelayMs(uint16_t ms) { Backend->DelayMs(ms); }
+
+bool TakeDroppedFile(std::string& path) { return Backend->TakeDroppedFile(path); }

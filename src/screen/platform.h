@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int ScreenWidth = 320;
 constexpr int ScreenHeight = 200;
@@ -34,6 +35,9 @@ void FlushKeyboardBuffer();
 // Time
 void DelayMs(uint16_t ms);
 
+// Files dropped onto the window, oldest first: false when none is waiting.
+bool TakeDroppedFile(std::string& path);
+
 // The seam: one backend at a time supplies the primitives above.
 class PlatformBackend {
  public:
@@ -52,6 +56,8 @@ class PlatformBackend {
   virtual bool KeyWaiting() = 0;
   virtual void FlushKeyboardBuffer() = 0;
   virtual void DelayMs(uint16_t ms) = 0;
+  // A backend without a window never has a dropped file.
+  virtual bool TakeDroppedFile(std::string& /*path*/) { return false; }
 };
 
 void SetPlatformBackend(PlatformBackend* backend);

@@ -47,6 +47,15 @@ void ScriptedPlatform::BeginFrame() {
   if (input.scanCode) scanCode_ = LayoutScanCode(*input.scanCode, input.typed);
   keysWaiting = std::clamp(keysWaiting + std::max(input.typeKeys, 0), 0, TypeAheadCapacity);
   if (input.close) closed_ = true;
+  if (!input.drop.empty()) drops.push_back(input.drop);
+}
+
+bool ScriptedPlatform::TakeDroppedFile(std::string& path) {
+  Enter();
+  if (drops.empty()) return false;
+  path = drops.front();
+  drops.pop_front();
+  return true;
 }
 
 void ScriptedPlatform::ClampPointer() {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct ScriptInput {
   char32_t typed = 0;                       // what the host layout typed with that key (0: nothing)
   int typeKeys = 0;                         // keystrokes added to the type-ahead buffer
   bool close = false;                       // the window is closed: the next call throws ProgramExit{0}
+  std::string drop;                         // a file dropped onto the window (empty: none)
 };
 
 // Thrown by the backend where the real one would end the process at once.
@@ -81,6 +83,8 @@ class ScriptedPlatform final : public PlatformBackend {
   bool KeyWaiting() override;
   void FlushKeyboardBuffer() override;
   void DelayMs(uint16_t ms) override;
+  bool TakeDroppedFile(std::string& path) override;
+  std::deque<std::string> drops;  // dropped files not yet taken
 
  private:
   void Enter();       // starts frame 0 on the first call; throws once the window is closed

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <thread>
 
@@ -61,6 +62,7 @@ struct SdlPlatform::State {
   int minX = 0, minY = 0, maxX = 639, maxY = 199;
 
   SdlKeyboard keyboard;
+  std::deque<std::string> drops;  // files dropped onto the window, kept until the editor takes them
 
   // Retrace ticks counted from the epoch: tick n starts at ceil(n / 70.086 Hz).
   int64_t TickAt(Clock::time_point t) const {
@@ -171,6 +173,10 @@ struct SdlPlatform::State {
       case SDL_MOUSEMOTION:
         pointerX = event.motion.x;
         pointerY = event.motion.y;
+        break;
+      case SDL_DROPFILE:
+        if (event.drop.file) drops.emplace_back(event.drop.file);
+        SDL_free(event.drop.file);
         break;
       default:
         break;
@@ -331,4 +337,13 @@ void SdlPlatform::DelayMs(uint16_t ms) {
   s.Pump();
   s.Render();
   s.SleepUntil(deadline);
+}
+
+bool SdlPlatform::TakeDroppedFile(std::string& path) {
+  State& s = *state_;
+  s.Pump();
+  if (s.drops.empty()) return false;
+  path = std::move(s.drops.front());
+  s.drops.pop_front();
+  return true;
 }

@@ -23,6 +23,7 @@ class SdlPlatform final : public PlatformBackend {
   bool KeyWaiting() override;
   void FlushKeyboardBuffer() override;
   void DelayMs(uint16_t ms) override;
+  bool TakeDroppedFile(std::string& path) override;
 
   struct State;
 

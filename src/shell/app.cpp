@@ -15,6 +15,9 @@
 #include "screen/platform.h"
 #include "screen/pointer.h"
 #include "screen/scan_codes.h"
+#include "shell/command_line.h"
+#include "shell/import.h"
+#include "shell/rules_backup.h"
 #include "shell/settings.h"
 
 namespace {
@@ -48,20 +51,13 @@ int ExitCode = 0;
 // A failed Save is reported once per press: a held button does not try again.
 bool SaveRefused = false;
 
-// Both new files are whole and synced before either takes its place, and they take their
-// places as one unit: a failure anywhere leaves the old pair, reported, and the editor goes
-// on with its tables, so that the user can free the file or the disk and Save again.
-void Save() {
+// A failure anywhere leaves the old files, reported, and the editor goes on with its
+// tables, so that the user can free the file or the disk and Save again.
+void SaveButton() {
   if (SaveRefused) return;
   SetFailuresRecoverable(true);
   try {
-    TextFile rules;
-    StageRules(rules, RulesFileName, true);
-    Replacement settings;
-    StageSettings(settings, true);
-    // The program file first: it is the one a running program may hold on some systems.
-    Replacement* staged[] = {&settings, &rules.file};
-    CommitReplacements(staged, 2);
+    Save();
     ExitCode = 0;
   } catch (const ReportedFailure& failure) {
     ExitCode = failure.code;
@@ -74,7 +70,7 @@ void Save() {
 constexpr CommandButton CommandButtons[] = {
     {"Defaults", {192, 185, 230, 197}, 197, 187, {199, 169, 235, 200}, {199, 169, 230, 197},
      RestoreDefaults},
-    {"Save", {252, 185, 270, 197}, 255, 187, {239, 169, 275, 200}, {239, 169, 275, 200}, Save},
+    {"Save", {252, 185, 270, 197}, 255, 187, {239, 169, 275, 200}, {239, 169, 275, 200}, SaveButton},
     {"Quit", {292, 185, 310, 197}, 295, 187, {279, 169, 315, 200}, {}, nullptr},
 };
 
@@ -86,7 +82,7 @@ void DrawAndTestButtons() {
     DrawText(button.textX, button.textY, InBox(button.highlight) ? 62 : 31, button.label);
     if (!button.run) continue;
     const bool down = ButtonDown();
-    if (!down && button.run == Save) SaveRefused = false;  // the press is over
+    if (!down && button.run == SaveButton) SaveRefused = false;  // the press is over
     if (down && InBox(button.action)) button.run();
   }
 }
@@ -97,6 +93,34 @@ void PrintNoMouse() {
 }
 
 }  // namespace
+
+// Every new file is whole and synced before any takes its place, and they take their places
+// as one unit. The program file goes first: the commit's journal lies beside it. A RULES.INI
+// this editor did not write is kept beside the new one, in the same unit.
+void Save() {
+  Replacement kept;
+  const bool keep = StageForeignRulesCopy(kept, RulesFileName, true);
+  TextFile rules;
+  StageRules(rules, RulesFileName, true);
+  Replacement settings;
+  StageSettings(settings, true);
+  Replacement* staged[3] = {&settings};
+  size_t count = 1;
+  if (keep) staged[count++] = &kept;
+  staged[count++] = &rules.file;
+  CommitReplacements(staged, count);
+  if (keep) {
+    std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", RulesFileName, kept.target.c_str());
+    std::fflush(stderr);
+  }
+}
+
+void LoadTables() {
+  // A Save killed between its renames is finished before the tables are read.
+  const std::string targets[] = {ProgramFile(), RulesFileName};
+  FinishInterruptedCommits(targets, 2);
+  LoadSettings();
+}
 
 bool QuitRequested() {
   // Quit has no right or bottom bound, and starts left of its highlight.
@@ -119,10 +143,8 @@ int VarnokMain() {
   }
 
   AllocateFrames();
-  // A Save killed between its renames is finished before the tables are read.
-  const std::string targets[] = {ProgramFile(), RulesFileName};
-  FinishInterruptedCommits(targets, 2);
-  LoadSettings();  // still in text mode: a failure is reported on the text screen
+  LoadTables();  // still in text mode: a failure is reported on the text screen
+  if (!ImportStartFiles()) return ExitRefused;
   SetVideoMode(GraphicsMode);
   CutFont();
   LoadPicture(ProgramFile().c_str(), "ORBGIF", PictureBuffer, ScreenWidth, true, ImageEnd());
@@ -136,6 +158,7 @@ int VarnokMain() {
   SetMouseWindow(0, 12, 303, 183);
 
   do {
+    ImportDroppedFiles();  // between frames: never inside the number prompt
     ReadMouse();
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
     CategoryMenu();

@@ -3,6 +3,7 @@
 #include "sdl/sdl_dialog.h"
 #include "sdl/sdl_platform.h"
 #include "shell/app.h"
+#include "shell/command_line.h"
 #include "shell/settings.h"
 
 #ifdef _WIN32
@@ -13,19 +14,27 @@
 #include <cstdio>
 
 namespace {
-// A window program has no console of its own. Its report and the no-mouse lines go to the
-// console it was started from, or wherever its output is redirected; byte for byte, since
-// they carry their own CR LF.
-void ConnectStandardOutput() {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
-    if (console != INVALID_HANDLE_VALUE) {
-      SetStdHandle(STD_OUTPUT_HANDLE, console);
-      const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_BINARY);
-      if (fd >= 0 && fd != 1) _dup2(fd, 1);
-    }
+// A window program has no console of its own. Its report, the no-mouse lines and the
+// command line's messages go to the console it was started from, or wherever its output
+// is redirected; byte for byte, since they carry their own line ends.
+bool Missing(HANDLE h) { return h == nullptr || h == INVALID_HANDLE_VALUE; }
+
+void Connect(DWORD which, int fd, FILE* stream) {
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return;
+  SetStdHandle(which, console);
+  const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_BINARY);
+  if (opened >= 0 && opened != fd) _dup2(opened, fd);
+  std::setvbuf(stream, nullptr, stream == stderr ? _IONBF : _IOFBF, BUFSIZ);
+}
+
+void ConnectStandardStreams() {
+  const bool outMissing = Missing(GetStdHandle(STD_OUTPUT_HANDLE));
+  const bool errMissing = Missing(GetStdHandle(STD_ERROR_HANDLE));
+  if ((outMissing || errMissing) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (outMissing) Connect(STD_OUTPUT_HANDLE, 1, stdout);
+    if (errMissing) Connect(STD_ERROR_HANDLE, 2, stderr);
   }
   _setmode(1, _O_BINARY);
   _setmode(2, _O_BINARY);
@@ -33,12 +42,17 @@ void ConnectStandardOutput() {
 }  // namespace
 #endif
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
 #ifdef _WIN32
-  ConnectStandardOutput();
+  ConnectStandardStreams();
 #endif
-  SetErrorDialog(SdlShowErrorBox);
+  const CommandLine line = ParseCommandLine(argc, argv);
+  if (int code = AnswerAtOnce(line); code >= 0) return code;
+  // Without a window no box is shown: the report goes to the console only.
+  if (!line.WithoutWindow()) SetErrorDialog(SdlShowErrorBox);
   SetProgramFile(ResolveProgramFile(argv[0]));
+  if (line.WithoutWindow()) return RunWithoutWindow(line);
+  SetStartImports(line.imports);
   SdlPlatform platform;
   SetPlatformBackend(&platform);
   return VarnokMain();

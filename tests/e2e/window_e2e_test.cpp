@@ -57,13 +57,17 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 class Session {
  public:
   // layout: the X server's keyboard layout (an XKB name), or "" for its own.
-  explicit Session(ProgramCopy& copy, const std::string& layout = "") : copy_(copy) {
+  // env: more entries for the program's environment (as SpawnProcess takes them).
+  explicit Session(ProgramCopy& copy, const std::string& layout = "", const std::vector<std::string>& env = {})
+      : copy_(copy) {
     if (!server_.Start()) throw std::runtime_error(server_.error());
     if (!layout.empty()) {
       pid_t setter = SpawnProcess({"setxkbmap", "-display", server_.display(), layout}, "", {});
       if (WaitForExit(setter, WaitMs) != 0) throw std::runtime_error("setxkbmap " + layout + " failed");
     }
-    pid_ = copy_.Start({"DISPLAY=" + server_.display(), "SDL_VIDEODRIVER=x11"});
+    std::vector<std::string> all{"DISPLAY=" + server_.display(), "SDL_VIDEODRIVER=x11"};
+    all.insert(all.end(), env.begin(), env.end());
+    pid_ = copy_.Start(all);
     window_ = std::make_unique<ProgramWindow>(server_.display());
     started_ = window_->WaitForWindow(StartTimeoutMs);
   }
@@ -84,6 +88,7 @@ class Session {
     pid_ = -1;
     return code;
   }
+  const std::string& display() const { return server_.display(); }
   bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
   std::optional<int> Wait(int ms) {
     std::optional<int> code = WaitForExit(pid_, ms);
@@ -356,4 +361,104 @@ TEST(Window, NumbersTypedOnFrenchAndGermanKeyboards) {
 
     EXPECT_EQ(s.EscapeAndWait(), 0);
   }
+}
+
+namespace {
+
+// The pixels of the value colour where the vehicle page shows the price.
+std::vector<bool> PriceInk(const std::vector<Rgb>& frame, ProgramWindow& window) {
+  std::vector<bool> ink;
+  for (int y = 72; y < 80; ++y)
+    for (int x = 195; x < 215; ++x) ink.push_back(window.FramePixel(frame, x, y) == PaletteColour(21));
+  return ink;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+}  // namespace
+
+TEST(Window, ADroppedFileChangesTheOpenPageAndARefusedDropChangesNothing) {
+  ProgramCopy copy;
+  const std::string good = copy.dir().file("mod rules.ini");  // a blank, sent percent-encoded
+  const std::string bad = copy.dir().file("bad.ini");
+  WriteText(good, "[1TNK]\r\nCost=900\r\n");
+  WriteText(bad, "[1TNK]\r\nCost=950\r\n[E1]\r\nCost=1.5\r\n");
+  Session s(copy);
+  ASSERT_TRUE(s.started()) << "no window appeared";
+  ASSERT_TRUE(s.PastTitle());
+  s.ClickAt(VehiclesEntry);
+  s.ClickAt(LightTankRow);
+  ProgramWindow& w = s.window();
+  ASSERT_TRUE(w.WaitForFrame([&](const std::vector<Rgb>& f) {
+    const std::vector<bool> ink = PriceInk(f, w);
+    return std::count(ink.begin(), ink.end(), true) > 10;
+  }, WaitMs)) << "the page did not open";
+  SleepMs(200);
+  const std::vector<bool> at700 = PriceInk(w.Frame(), w);
+
+  ASSERT_TRUE(w.DropFile(good, 160, 100, WaitMs)) << "the window did not take the drop";
+  ASSERT_TRUE(w.WaitForFrame([&](const std::vector<Rgb>& f) { return PriceInk(f, w) != at700; }, WaitMs))
+      << "the page still shows the old price";
+  SleepMs(200);
+  const std::vector<bool> at900 = PriceInk(w.Frame(), w);
+  const std::string stderrPath = copy.dir().file("stderr.txt");
+  EXPECT_TRUE(WaitFor([&] { return ReadFileText(stderrPath).find("Imported mod rules.ini: 4 values changed") !=
+                                   std::string::npos; }, WaitMs))
+      << ReadFileText(stderrPath);
+
+  ASSERT_TRUE(w.DropFile(bad, 160, 100, WaitMs));
+  ASSERT_TRUE(WaitFor([&] { return ReadFileText(stderrPath).find("Import of bad.ini refused") != std::string::npos; },
+                      WaitMs))
+      << ReadFileText(stderrPath);
+  EXPECT_NE(ReadFileText(stderrPath).find("bad.ini line 4: [E1] Cost=1.5: not a whole number"), std::string::npos);
+  SleepMs(300);
+  EXPECT_EQ(PriceInk(w.Frame(), w), at900) << "a refused drop changed the page";
+  EXPECT_FALSE(fs::exists(copy.rules())) << "an import reached the disk";
+
+  ASSERT_TRUE(SaveAndWait(s, copy));
+  EXPECT_EQ(s.EscapeAndWait(), 0);
+  const std::string rules = ReadFileText(copy.rules());
+  // The section given: its price, and no Prerequisite, Primary or ROT, which it left out.
+  const std::vector<std::string> tank = Section(rules, "[1TNK]");
+  EXPECT_TRUE(Contains(tank, "Cost=900"));
+  EXPECT_FALSE(Contains(tank, "Primary=75mm"));
+  EXPECT_TRUE(Contains(Section(rules, "[E1]"), "Cost=100"));
+}
+
+// The refusal's message box is closed with Escape: the key does not reach the editor, which
+// goes on with its tables as they were.
+TEST(Window, TheKeyThatClosesTheRefusalBoxDoesNotReachTheEditor) {
+  ProgramCopy copy;
+  const std::string bad = copy.dir().file("bad.ini");
+  WriteText(bad, "[1TNK]\r\nCost=950\r\nSpeed=x\r\n");
+  Session s(copy, "", {"VARNOK_NO_DIALOG"});
+  ASSERT_TRUE(s.started()) << "no window appeared";
+  ASSERT_TRUE(s.PastTitle());
+  s.ClickAt(VehiclesEntry);
+  s.ClickAt(LightTankRow);
+  ProgramWindow& w = s.window();
+  SleepMs(300);
+  const std::vector<bool> before = PriceInk(w.Frame(), w);
+  ASSERT_TRUE(w.DropFile(bad, 160, 100, WaitMs));
+
+  // The box is a window of its own, titled with the refusal.
+  const std::string title = "Import refused; nothing was changed.";
+  const unsigned long box = w.WaitForOtherWindow(title, WaitMs);
+  ASSERT_NE(box, 0u) << "no box appeared; " << ReadFileText(copy.dir().file("stderr.txt"));
+  const pid_t close = SpawnProcess({"sh", "-c",
+                                    "xdotool windowfocus --sync " + std::to_string(box) +
+                                        " keydown Escape sleep 0.3 keyup Escape"},
+                                   "", {"DISPLAY=" + s.display()});
+  ASSERT_EQ(WaitForExit(close, WaitMs), 0);
+  ASSERT_TRUE(WaitFor([&] { return w.WaitForOtherWindow(title, 0) == 0; }, WaitMs)) << "the box did not close";
+
+  SleepMs(1000);
+  EXPECT_TRUE(s.Running()) << "the Escape that closed the box ended the editor";
+  EXPECT_EQ(PriceInk(w.Frame(), w), before);
+  EXPECT_NE(ReadFileText(copy.dir().file("stderr.txt")).find("bad.ini line 3: [1TNK] Speed=x: not a whole number"),
+            std::string::npos);
+  EXPECT_EQ(s.EscapeAndWait(), 0);
+  EXPECT_FALSE(fs::exists(copy.rules()));
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -280,4 +282,108 @@ TEST(WineWindow, AReadOnlyExeStopsTheStartWithCodeFive) {
   EXPECT_EQ(out.rfind("Runtime error 005 at LoadSettings.\r\n", 0), 0u) << out;
   EXPECT_FALSE(fs::exists(copy.rules()));
   StopWine();
+}
+
+namespace {
+
+// varnok.exe with options and no display: what it said and its exit code.
+struct ExeRun {
+  std::optional<int> status;
+  std::string out, err;
+};
+ExeRun RunExe(ExeCopy& copy, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{VARNOK_WINE_RUN, copy.program()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = SpawnProcess(argv, copy.dir(), {"DISPLAY", "WAYLAND_DISPLAY", "VARNOK_NO_DIALOG", "WINEPREFIX=" VARNOK_WINE_PREFIX},
+                                 copy.stdoutPath(), copy.stderrPath());
+  ExeRun run{WaitForExit(pid, StartTimeoutMs), ReadFileText(copy.stdoutPath()), ReadFileText(copy.stderrPath())};
+  return run;
+}
+
+}  // namespace
+
+// The command line without a window: export, edit with sed, import and save.
+TEST(WineCommandLine, ExportEditImportSaveChangesExactlyThatValue) {
+  ExeCopy copy;
+  const std::vector<uint8_t> fresh = ReadFileBytes(copy.program());
+  const ExeRun version = RunExe(copy, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Varnok editor 1.0.0\n");
+  const ExeRun wrong = RunExe(copy, {"--bogus"});
+  EXPECT_EQ(wrong.status, 64);
+  EXPECT_NE(wrong.err.find("Usage: varnok"), std::string::npos) << wrong.err;
+
+  const ExeRun exported = RunExe(copy, {"--export", "tables.csv"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string csv = ReadFileText(copy.dir() + "/tables.csv");
+  EXPECT_EQ(csv.substr(0, 22), "Category,Section,Name,");
+  const std::string command = "cd '" + copy.dir() +
+                              "' && sed -i 's/^vehicle,1TNK,Light tank,-1,heavy,no,700,/vehicle,1TNK,Light tank,-1,"
+                              "heavy,no,900,/' tables.csv";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  const ExeRun saved = RunExe(copy, {"--import", "tables.csv", "--save"});
+  ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+  EXPECT_NE(saved.err.find("Imported tables.csv: 1 value changed"), std::string::npos) << saved.err;
+  const std::vector<std::string> tank = Section(ReadFileText(copy.rules()), "[1TNK]");
+  EXPECT_NE(std::find(tank.begin(), tank.end(), "Cost=900"), tank.end()) << ::testing::PrintToString(tank);
+  const WindowsMarks marks = MarksOf(copy.rules());
+  EXPECT_TRUE(marks.readOnly && marks.hidden && marks.system) << marks.record;
+  // The exe is the fresh one with the default tables behind it, but for that one price.
+  std::vector<uint8_t> program = ReadFileBytes(copy.program());
+  ASSERT_EQ(program.size(), fresh.size() + SettingsBlockSize);
+  RestoreDefaults();
+  VehicleTable[2].Cost = 900;
+  std::vector<uint8_t> expected = fresh;
+  for (auto block : {std::span<uint8_t>(InfantryBlock()), std::span<uint8_t>(VehicleBlock()),
+                     std::span<uint8_t>(BuildingBlock())})
+    expected.insert(expected.end(), block.begin(), block.end());
+  EXPECT_EQ(program, expected);
+
+  // A refused import: 65 and every problem; a missing file: its report and code 2.
+  const std::string bad = "[1TNK]\r\nCost=40000\r\n";
+  WriteFileBytes(copy.dir() + "/bad.ini", std::vector<uint8_t>(bad.begin(), bad.end()));
+  const ExeRun refused = RunExe(copy, {"--import", "bad.ini", "--save"});
+  EXPECT_EQ(refused.status, 65);
+  EXPECT_NE(refused.err.find("bad.ini line 2: [1TNK] Cost=40000: out of range -32768..32767"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadFileBytes(copy.program()), expected);
+  const ExeRun missing = RunExe(copy, {"--import", "none.ini", "--export", "x.ini"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "Runtime error 002 at ImportRules.\r\n");
+  StopWine();
+}
+
+// A file dropped onto the Windows program's window (Wine takes the X11 drop and hands it on
+// as a Windows file drop) changes the open page.
+TEST(WineWindow, ADroppedFileChangesTheOpenPage) {
+  ExeCopy copy;
+  const std::string mod = copy.dir() + "/mod.ini";
+  WriteFileBytes(mod, {'[', '1', 'T', 'N', 'K', ']', '\r', '\n', 'C', 'o', 's', 't', '=', '9', '0', '0', '\r', '\n'});
+  WineSession s(copy);
+  ASSERT_TRUE(s.started()) << "no window appeared";
+  ASSERT_TRUE(s.PastTitle());
+  s.ClickAt(VehiclesEntry);
+  s.ClickAt(LightTankRow);
+  ProgramWindow& w = s.window();
+  auto priceInk = [&w](const std::vector<Rgb>& frame) {
+    std::vector<bool> ink;
+    for (int y = 72; y < 80; ++y)
+      for (int x = 195; x < 215; ++x) ink.push_back(w.FramePixel(frame, x, y) == PaletteColour(21));
+    return ink;
+  };
+  ASSERT_TRUE(w.WaitForFrame([&](const std::vector<Rgb>& f) {
+    const std::vector<bool> ink = priceInk(f);
+    return std::count(ink.begin(), ink.end(), true) > 10;
+  }, WaitMs)) << "the page did not open";
+  SleepMs(300);
+  const std::vector<bool> before = priceInk(w.Frame());
+  ASSERT_TRUE(w.DropFile(mod, 160, 100, WaitMs)) << "the window did not take the drop";
+  ASSERT_TRUE(w.WaitForFrame([&](const std::vector<Rgb>& f) { return priceInk(f) != before; }, WaitMs))
+      << "the page still shows the old price; " << ReadFileText(copy.stderrPath());
+  ASSERT_TRUE(SaveAndWait(s, copy));
+  s.ClickAt(QuitArea);
+  EXPECT_EQ(s.Wait(WaitMs), 0);
+  const std::vector<std::string> tank = Section(ReadFileText(copy.rules()), "[1TNK]");
+  EXPECT_NE(std::find(tank.begin(), tank.end(), "Cost=900"), tank.end()) << ::testing::PrintToString(tank);
 }

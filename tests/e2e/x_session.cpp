@@ -164,6 +164,36 @@ bool ProgramWindow::WaitForWindow(int timeoutMs) {
   return false;
 }
 
+namespace {
+// A top-level window by its title in any encoding (a message box names itself in UTF-8,
+// which XFetchName does not read).
+Window FindTopLevelByTitle(Display* dpy, const std::string& title) {
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  Window found = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return 0;
+  for (unsigned int i = 0; i < n && !found; ++i) {
+    XTextProperty name;
+    if (XGetWMName(dpy, children[i], &name) && name.value) {
+      if (std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title) found = children[i];
+      XFree(name.value);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+}  // namespace
+
+unsigned long ProgramWindow::WaitForOtherWindow(const std::string& title, int timeoutMs) {
+  Display* dpy = static_cast<Display*>(dpy_);
+  const int64_t end = NowMs() + timeoutMs;
+  do {
+    if (Window w = FindTopLevelByTitle(dpy, title)) return w;
+    if (timeoutMs > 0) SleepMs(50);
+  } while (NowMs() < end);
+  return 0;
+}
+
 void ProgramWindow::UpdateGeometry() {
   Display* dpy = static_cast<Display*>(dpy_);
   XWindowAttributes attr;
@@ -225,13 +255,18 @@ void ProgramWindow::Xdotool(const std::vector<std::string>& args) {
   if (WaitForExit(pid, 10000) != 0) throw std::runtime_error("xdotool failed");
 }
 
-void ProgramWindow::PointAt(int mouseX, int mouseY) {
-  UpdateGeometry();
+void ProgramWindow::FramePointToRoot(int frameX, int frameY, int& rootX, int& rootY) const {
   double ox, oy, fw, fh;
   FrameRect(winW_, winH_, ox, oy, fw, fh);
+  rootX = winX_ + static_cast<int>(ox + (frameX + 0.5) * fw / 320.0);
+  rootY = winY_ + static_cast<int>(oy + (frameY + 0.5) * fh / 200.0);
+}
+
+void ProgramWindow::PointAt(int mouseX, int mouseY) {
+  UpdateGeometry();
   // The host pointer marks the sprite's centre, 8 pixels right of and below MouseX/MouseY.
-  int rx = winX_ + static_cast<int>(ox + (mouseX + 8 + 0.5) * fw / 320.0);
-  int ry = winY_ + static_cast<int>(oy + (mouseY + 8 + 0.5) * fh / 200.0);
+  int rx = 0, ry = 0;
+  FramePointToRoot(mouseX + 8, mouseY + 8, rx, ry);
   Xdotool({"mousemove", std::to_string(rx), std::to_string(ry)});
   SleepMs(60);
 }

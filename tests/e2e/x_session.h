@@ -52,14 +52,23 @@ class ProgramWindow {
   void TapKey(const std::string& key, int holdMs = 70);
   void KeyDown(const std::string& key);
   void KeyUp(const std::string& key);
+  // Another viewable window of the server by its exact title (a message box): its id, or 0
+  // on timeout.
+  unsigned long WaitForOtherWindow(const std::string& title, int timeoutMs);
   // Asks the window to close, as a window manager's close button does.
   void RequestClose();
   // The window's X id, once found.
   unsigned long id() const { return window_; }
+  // Drags the file at path onto the window and drops it with the pointer sprite's top-left
+  // corner at (mouseX, mouseY), as an XDND source (xdnd_source.cpp); true when the window
+  // took the drop and said it is finished with it.
+  bool DropFile(const std::string& path, int mouseX, int mouseY, int timeoutMs);
 
  private:
   void Xdotool(const std::vector<std::string>& args);
   void UpdateGeometry();
+  // A frame pixel's position on the root window.
+  void FramePointToRoot(int frameX, int frameY, int& rootX, int& rootY) const;
   std::string display_;
   void* dpy_ = nullptr;  // Display*
   unsigned long window_ = 0;

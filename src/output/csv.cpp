@@ -1,0 +1,342 @@
+// The tables as a spreadsheet (RFC 4180) and back: a header row, then one row per object;
+// columns by header name, separated by ",", ";" or tab.
+#include <vector>
+
+#include "output/import_values.h"
+#include "output/rules_import.h"
+#include "output/rules_writer.h"
+#include "output/text_file.h"
+
+namespace {
+
+constexpr const char* CsvPlace = "ExportCsv";
+
+enum class Column : uint8_t { Unknown, Category, Section, Name, Field, First, Second, Pair };
+
+struct ColumnRole {
+  Column role = Column::Unknown;
+  const RecordField* field = nullptr;
+  std::string header;
+};
+
+struct CsvRecord {
+  int line;
+  std::vector<std::string> cells;
+};
+
+const RecordField& PrerequisiteField() {
+  for (const RecordField& field : RecordFields)
+    if (field.kind == FieldKind::Prerequisites) return field;
+  return RecordFields[0];
+}
+
+// The separator the header row uses most outside quotes; a comma when it names one column.
+char DetectSeparator(std::string_view text) {
+  int counts[3] = {};
+  const char seps[3] = {',', ';', '\t'};
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\r' || c == '\n') break;
+    for (int i = 0; i < 3; ++i)
+      if (c == seps[i]) ++counts[i];
+  }
+  int best = 0;
+  for (int i = 1; i < 3; ++i)
+    if (counts[i] > counts[best]) best = i;
+  return seps[best];
+}
+
+// Splits text into records; a quoted cell may hold separators, quotes ("") and line ends.
+bool SplitRecords(std::string_view text, char sep, std::vector<CsvRecord>& records, std::string& problem,
+                  const std::string& name) {
+  size_t i = 0;
+  int line = 1;
+  while (i < text.size()) {
+    CsvRecord record{line, {}};
+    std::string cell;
+    bool ended = false;
+    while (!ended) {
+      cell.clear();
+      if (i < text.size() && text[i] == '"') {
+        ++i;
+        for (;;) {
+          if (i >= text.size()) {
+            problem = LinePrefix(name, record.line) + "a quote that is not closed";
+            return false;
+          }
+          char c = text[i++];
+          if (c == '"') {
+            if (i < text.size() && text[i] == '"') {
+              cell += '"';
+              ++i;
+              continue;
+            }
+            break;
+          }
+          if (c == '\n' || (c == '\r' && !(i < text.size() && text[i] == '\n'))) ++line;
+          cell += c;
+        }
+      }
+      while (i < text.size() && text[i] != sep && text[i] != '\r' && text[i] != '\n') cell += text[i++];
+      record.cells.push_back(cell);
+      if (i >= text.size()) {
+        ended = true;
+      } else if (text[i] == sep) {
+        ++i;
+      } else {
+        i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+        ++line;
+        ended = true;
+      }
+    }
+    records.push_back(std::move(record));
+  }
+  return true;
+}
+
+bool Blank(const CsvRecord& record) {
+  for (const std::string& cell : record.cells)
+    if (!TrimBlanks(cell).empty()) return false;
+  return true;
+}
+
+void Cell(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string NumberText(int16_t value) { return std::to_string(value); }
+
+// A field's cell in the INI words; empty where the writer writes no line.
+std::string FieldCell(const RecordField& field, int16_t value) {
+  switch (field.kind) {
+    case FieldKind::Number:
+    case FieldKind::PositiveNumber: return NumberText(value);
+    case FieldKind::Switch: return value ? "yes" : "no";
+    case FieldKind::Armour: return value >= 1 && value < ArmourKinds ? ArmourWords[value] : "";
+    case FieldKind::Owner: return value >= 0 && value < OwnerKinds ? OwnerWords[value] : "";
+    case FieldKind::Weapon: return WeaponIndex(value) != 0 ? WeaponKeys[WeaponIndex(value)] : "";
+    case FieldKind::Prerequisites: return BuildingIndex(value) != 0 ? BuildingCodes[BuildingIndex(value)] : "";
+  }
+  return "";
+}
+
+bool CategoryMatches(std::string_view cell, Category category) {
+  const std::string word = InfoOf(category).word;
+  return SameWord(cell, word) || SameWord(cell, word + "s");
+}
+
+}  // namespace
+
+std::string CsvText(const TablesImage& tables) {
+  std::string out = "Category,Section,Name";
+  for (const RecordField& field : RecordFields) {
+    if (field.kind == FieldKind::Prerequisites)
+      out += ",Prerequisite1,Prerequisite2";
+    else
+      out += std::string(",") + field.key;
+  }
+  out += "\r\n";
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i) {
+      const uint8_t* record = RecordIn(tables, category, i);
+      out += InfoOf(category).word;
+      out += ',';
+      Cell(out, SectionName(category, i));
+      out += ',';
+      Cell(out, ObjectTitle(category, i));
+      for (const RecordField& field : RecordFields) {
+        const bool has = HasField(field, category);
+        const FieldRef ref = has ? RefOf(field, category) : FieldRef{0, 0};
+        out += ',';
+        if (has) Cell(out, FieldCell(field, ReadField(record, ref)));
+        if (field.kind == FieldKind::Prerequisites) {
+          out += ',';
+          if (has) Cell(out, FieldCell(field, ReadField(record, SecondRef(ref))));
+        }
+      }
+      out += "\r\n";
+    }
+  return out;
+}
+
+void ExportCsvFile(const char* name) {
+  const std::string text = CsvText(WorkingTables());
+  TextFile file;
+  TextCreate(file, name, true, CsvPlace);
+  TextWrite(file, text.c_str());
+  TextClose(file);
+  CommitReplacement(file.file);
+}
+
+ImportReport ReadRulesCsv(std::string_view text, const std::string& name, TablesImage& tables) {
+  ImportReport report;
+  report.spreadsheet = true;
+  if (std::string problem = TextProblem(text, name); !problem.empty()) {
+    report.problems.push_back(problem);
+    return report;
+  }
+  text = TextBody(text);
+  std::vector<CsvRecord> records;
+  std::string problem;
+  if (!SplitRecords(text, DetectSeparator(text), records, problem, name)) {
+    report.problems.push_back(problem);
+    return report;
+  }
+  if (records.empty()) {
+    report.problems.push_back(name + ": empty; no header row");
+    return report;
+  }
+
+  // The header: which column is what.
+  std::vector<ColumnRole> columns;
+  int sectionColumn = -1, categoryColumn = -1;
+  bool pairGiven = false, splitGiven = false;
+  for (const std::string& cell : records[0].cells) {
+    ColumnRole column;
+    column.header = std::string(TrimBlanks(cell));
+    const std::string_view h = column.header;
+    const int at = static_cast<int>(columns.size());
+    for (size_t j = 0; j < columns.size(); ++j)
+      if (!h.empty() && SameWord(columns[j].header, h))
+        report.problems.push_back(LinePrefix(name, records[0].line) + "column " + column.header +
+                                  " appears twice (columns " + std::to_string(j + 1) + " and " +
+                                  std::to_string(at + 1) + ")");
+    if (SameWord(h, "Category")) {
+      column.role = Column::Category;
+      categoryColumn = at;
+    } else if (SameWord(h, "Section")) {
+      column.role = Column::Section;
+      sectionColumn = at;
+    } else if (SameWord(h, "Name")) {
+      column.role = Column::Name;
+    } else if (SameWord(h, "Prerequisite1") || SameWord(h, "Prerequisite2")) {
+      column.role = SameWord(h, "Prerequisite1") ? Column::First : Column::Second;
+      column.field = &PrerequisiteField();
+      splitGiven = true;
+    } else {
+      for (const RecordField& field : RecordFields)
+        if (SameWord(h, field.key)) {
+          column.role = field.kind == FieldKind::Prerequisites ? Column::Pair : Column::Field;
+          column.field = &field;
+          pairGiven = pairGiven || field.kind == FieldKind::Prerequisites;
+        }
+      if (column.role == Column::Unknown) ++report.ignoredKeys;
+    }
+    columns.push_back(column);
+  }
+  if (pairGiven && splitGiven)
+    report.problems.push_back(LinePrefix(name, records[0].line) +
+                              "both a Prerequisite column and Prerequisite1 or Prerequisite2");
+  if (sectionColumn < 0) report.problems.push_back(LinePrefix(name, records[0].line) + "no Section column");
+  if (!report.Accepted()) return report;
+  for (const RecordField& field : RecordFields) {
+    bool given = false;
+    for (const ColumnRole& column : columns) given = given || column.field == &field;
+    if (!given) report.notes.push_back(name + ": no column " + field.key + "; its values were kept");
+  }
+
+  TablesImage read = tables;
+  std::vector<int> rowOf(InfantryCount + VehicleCount + BuildingCount + 3, 0);
+  auto flat = [](const ObjectRef& o) {
+    int base = 0;
+    for (Category c : AllCategories) {
+      if (c == o.category) return base + o.index;
+      base += InfoOf(c).count;
+    }
+    return 0;
+  };
+  for (size_t r = 1; r < records.size(); ++r) {
+    const CsvRecord& row = records[r];
+    if (Blank(row)) continue;
+    if (row.cells.size() > columns.size()) {
+      bool extra = false;
+      for (size_t j = columns.size(); j < row.cells.size(); ++j) extra = extra || !TrimBlanks(row.cells[j]).empty();
+      if (extra) {
+        report.problems.push_back(LinePrefix(name, row.line) + "more cells than the header has columns");
+        continue;
+      }
+    }
+    auto cellAt = [&row](size_t j) -> std::string_view {
+      return j < row.cells.size() ? TrimBlanks(row.cells[j]) : std::string_view{};
+    };
+    std::string_view section = cellAt(static_cast<size_t>(sectionColumn));
+    if (section.size() >= 2 && section.front() == '[' && section.back() == ']')
+      section = TrimBlanks(section.substr(1, section.size() - 2));
+    ObjectRef object{};
+    if (section.empty()) {
+      report.problems.push_back(LinePrefix(name, row.line) + "no Section");
+      continue;
+    }
+    if (!FindObject(section, object)) {
+      report.problems.push_back(LinePrefix(name, row.line) + "unknown section " + std::string(section));
+      continue;
+    }
+    int& first = rowOf[static_cast<size_t>(flat(object))];
+    if (first != 0) {
+      report.problems.push_back(LinePrefix(name, row.line) + Bracketed(object) + ": section repeated (first at line " +
+                                std::to_string(first) + ")");
+      continue;
+    }
+    first = row.line;
+    if (categoryColumn >= 0) {
+      std::string_view category = cellAt(static_cast<size_t>(categoryColumn));
+      if (!category.empty() && !CategoryMatches(category, object.category))
+        report.problems.push_back(LinePrefix(name, row.line) + Bracketed(object) + ": Category " +
+                                  std::string(category) + ", but it is a " + InfoOf(object.category).word);
+    }
+    uint8_t* record = RecordIn(read, object.category, object.index);
+    for (size_t j = 0; j < columns.size(); ++j) {
+      const ColumnRole& column = columns[j];
+      if (!column.field) continue;
+      const RecordField& field = *column.field;
+      std::string_view value = cellAt(j);
+      const std::string& key = column.role == Column::Field || column.role == Column::Pair ? field.key : column.header;
+      if (!HasField(field, object.category)) {
+        if (!value.empty())
+          report.problems.push_back(ValueProblem(name, row.line, object, key, value,
+                                                 std::string("a ") + InfoOf(object.category).word + " has no " + key));
+        continue;
+      }
+      std::string why;
+      const FieldRef ref = RefOf(field, object.category);
+      if (column.role == Column::First || column.role == Column::Second) {
+        int16_t code = 0;
+        if (!ParseOneBuilding(value, code, why))
+          report.problems.push_back(ValueProblem(name, row.line, object, key, value, why));
+        else
+          WriteField(record, column.role == Column::First ? ref : SecondRef(ref), code);
+        continue;
+      }
+      if (value.empty() && (field.kind == FieldKind::Armour || field.kind == FieldKind::Owner)) {
+        report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) + " has no " + key +
+                               "; its value was kept");
+        continue;
+      }
+      int16_t parsed[2] = {0, 0};
+      if (!(value.empty() && field.kind == FieldKind::Weapon) && !ParseValue(field.kind, value, parsed, why)) {
+        report.problems.push_back(ValueProblem(name, row.line, object, key, value, why));
+        continue;
+      }
+      StoreValue(record, field, object.category, parsed);
+    }
+  }
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i)
+      if (rowOf[static_cast<size_t>(flat({category, i}))] == 0)
+        report.notes.push_back(name + ": no row for " + Bracketed({category, i}) + "; its values were kept");
+  if (!report.Accepted()) return report;
+  report.changed = CountChanges(tables, read);
+  tables = read;
+  return report;
+}

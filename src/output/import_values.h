@@ -1,0 +1,43 @@
+// The value rules shared by the RULES.INI and the spreadsheet reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "output/rules_import.h"
+#include "rules/fields.h"
+
+std::string_view TrimBlanks(std::string_view text);
+bool SameWord(std::string_view a, std::string_view b);  // any case
+
+struct ObjectRef {
+  Category category;
+  int index;
+};
+// The object whose section name this is (any case), or false.
+bool FindObject(std::string_view section, ObjectRef& object);
+// The field of category under key (any case), or nullptr.
+const RecordField* FindField(std::string_view key, Category category);
+
+// Parses one value of kind, written as the RULES.INI writer writes it; out[1] is the second
+// prerequisite. On a refusal returns false and why says what is wrong.
+bool ParseValue(FieldKind kind, std::string_view text, int16_t out[2], std::string& why);
+// One building code or nothing (0), for a spreadsheet's Prerequisite1 and Prerequisite2.
+bool ParseOneBuilding(std::string_view text, int16_t& out, std::string& why);
+// Stores a parsed value in record.
+void StoreValue(uint8_t* record, const RecordField& field, Category category, const int16_t value[2]);
+
+// "NAME line N: [SECTION] Key=value: why"
+std::string ValueProblem(const std::string& name, int line, const ObjectRef& object, std::string_view key,
+                         std::string_view value, const std::string& why);
+std::string LinePrefix(const std::string& name, int line);
+std::string Bracketed(const ObjectRef& object);
+
+// A problem when the bytes are no text this reader takes (too large, NUL, UTF-16), else "".
+std::string TextProblem(std::string_view text, const std::string& name);
+// The text without a UTF-8 byte order mark and a final Ctrl-Z.
+std::string_view TextBody(std::string_view text);
+
+// Fields whose value differs between the two tables.
+int CountChanges(const TablesImage& before, const TablesImage& after);

@@ -1,0 +1,138 @@
+// A RULES.INI read into the tables: only the 72 object sections count; every key is read
+// as the writer writes it, and a hand-edited file's ways (any case, blanks, comments, any
+// line end) are taken as they come.
+#include <array>
+#include <vector>
+
+#include "output/import_values.h"
+#include "output/rules_import.h"
+
+namespace {
+
+constexpr int ObjectCount = InfantryCount + VehicleCount + BuildingCount;
+constexpr int MaxFields = 40;
+
+int FlatIndex(const ObjectRef& object) {
+  int base = 0;
+  for (Category category : AllCategories) {
+    if (category == object.category) return base + object.index - 1;
+    base += InfoOf(category).count;
+  }
+  return 0;
+}
+
+struct SectionSeen {
+  int line = 0;                         // 0: not in the file
+  std::array<int, MaxFields> keyLine{};  // per RecordFields entry; 0: not given
+};
+
+int FieldNumber(const RecordField* field) { return static_cast<int>(field - RecordFields.data()); }
+
+// The next line of text: CR LF, LF or a lone CR ends it; the last needs no end.
+bool NextLine(std::string_view& rest, std::string_view& line) {
+  if (rest.empty()) return false;
+  const size_t end = rest.find_first_of("\r\n");
+  if (end == std::string_view::npos) {
+    line = rest;
+    rest = {};
+    return true;
+  }
+  line = rest.substr(0, end);
+  const size_t skip = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2 : 1;
+  rest.remove_prefix(end + skip);
+  return true;
+}
+
+}  // namespace
+
+ImportReport ReadRulesIni(std::string_view text, const std::string& name, TablesImage& tables) {
+  ImportReport report;
+  if (std::string problem = TextProblem(text, name); !problem.empty()) {
+    report.problems.push_back(problem);
+    return report;
+  }
+  static_assert(MaxFields >= 37);
+  TablesImage read = tables;
+  std::vector<SectionSeen> seen(ObjectCount);
+  bool inObject = false;
+  ObjectRef object{};
+  std::string_view rest = TextBody(text);
+  std::string_view raw;
+  for (int number = 1; NextLine(rest, raw); ++number) {
+    std::string_view line = raw.substr(0, raw.find(';'));
+    line = TrimBlanks(line);
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      if (close == std::string_view::npos) {
+        report.problems.push_back(LinePrefix(name, number) + std::string(line) + ": no closing ]");
+        inObject = false;
+        continue;
+      }
+      std::string_view section = TrimBlanks(line.substr(1, close - 1));
+      inObject = FindObject(section, object);
+      if (!inObject) {
+        ++report.ignoredSections;
+        continue;
+      }
+      SectionSeen& s = seen[FlatIndex(object)];
+      if (s.line != 0) {
+        report.problems.push_back(LinePrefix(name, number) + Bracketed(object) + ": section repeated (first at line " +
+                                  std::to_string(s.line) + ")");
+        inObject = false;  // its keys would only repeat the problem
+        continue;
+      }
+      s.line = number;
+      continue;
+    }
+    if (!inObject) continue;
+    const size_t equals = line.find('=');
+    std::string_view key = TrimBlanks(line.substr(0, equals));
+    std::string_view value = equals == std::string_view::npos ? std::string_view{} : line.substr(equals + 1);
+    const RecordField* field = equals == std::string_view::npos ? nullptr : FindField(key, object.category);
+    if (!field) {
+      ++report.ignoredKeys;
+      continue;
+    }
+    int& first = seen[FlatIndex(object)].keyLine[FieldNumber(field)];
+    if (first != 0) {
+      report.problems.push_back(ValueProblem(name, number, object, field->key, value,
+                                             "key repeated (first at line " + std::to_string(first) + ")"));
+      continue;
+    }
+    first = number;
+    int16_t parsed[2];
+    std::string why;
+    if (!ParseValue(field->kind, value, parsed, why)) {
+      report.problems.push_back(ValueProblem(name, number, object, field->key, value, why));
+      continue;
+    }
+    StoreValue(RecordIn(read, object.category, object.index), *field, object.category, parsed);
+  }
+
+  // What the file leaves out: a key the writer omits for 0 means 0; anything else is kept.
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i) {
+      const ObjectRef at{category, i};
+      const SectionSeen& s = seen[FlatIndex(at)];
+      if (s.line == 0) {
+        report.notes.push_back(name + ": no section " + Bracketed(at) + "; its values were kept");
+        continue;
+      }
+      for (const RecordField& field : RecordFields) {
+        if (!HasField(field, category) || s.keyLine[FieldNumber(&field)] != 0) continue;
+        const FieldKind kind = field.kind;
+        if (kind == FieldKind::Prerequisites || kind == FieldKind::Weapon || kind == FieldKind::PositiveNumber) {
+          const int16_t zero[2] = {0, 0};
+          StoreValue(RecordIn(read, category, i), field, category, zero);
+        } else {
+          report.notes.push_back(LinePrefix(name, s.line) + Bracketed(at) + " has no " + field.key +
+                                 "=; its value was kept");
+        }
+      }
+    }
+  if (!report.Accepted()) return report;
+  report.changed = CountChanges(tables, read);
+  tables = read;
+  return report;
+}

@@ -1,0 +1,83 @@
+// The record fields described once: INI key, kind and where each category keeps it. The
+// RULES.INI writer, the RULES.INI reader and the spreadsheet reader and writer walk this
+// table; the property pages reach fields through the same FieldRef.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "rules/tables.h"
+
+enum class Category : uint8_t { Infantry, Vehicle, Building };
+constexpr int CategoryCount = 3;
+constexpr Category AllCategories[CategoryCount] = {Category::Infantry, Category::Vehicle, Category::Building};
+
+struct CategoryInfo {
+  const char* word;  // "infantry", "vehicle", "building"
+  int count;         // objects, 1..count
+  size_t recordSize;
+  size_t blockOffset;  // where its table starts in the settings block
+};
+const CategoryInfo& InfoOf(Category category);
+
+// The section name of object i without brackets ("DOG", "1TNK", "IRON").
+std::string_view SectionName(Category category, int i);
+// The title the lists show.
+const char* ObjectTitle(Category category, int i);
+
+enum class FieldKind : uint8_t {
+  Number,          // i16, always written
+  PositiveNumber,  // i16, written only when greater than 0
+  Switch,          // u8, yes/no
+  Armour,          // i16 ArmorKind 1..5
+  Owner,           // u8 OwnerKind 0..2
+  Weapon,          // i16 index into WeaponKeys, no line for 0
+  Prerequisites,   // two i16 building indices, one line "Prerequisite=A,B"
+};
+
+// A field of a packed record: its byte offset and width (1 for U8, 2 for I16).
+struct FieldRef {
+  uint8_t offset;
+  uint8_t width;
+};
+
+constexpr int8_t NoOffset = -1;
+
+struct RecordField {
+  const char* key;
+  FieldKind kind;
+  int8_t offset[CategoryCount];  // NoOffset: the category has no such field
+};
+
+// Every field in the order of the lines of a section; each category's own order is this
+// order with the fields it has not left out.
+extern const std::span<const RecordField> RecordFields;
+
+inline bool HasField(const RecordField& field, Category category) {
+  return field.offset[static_cast<int>(category)] != NoOffset;
+}
+constexpr uint8_t WidthOf(FieldKind kind) { return kind == FieldKind::Switch || kind == FieldKind::Owner ? 1 : 2; }
+// The field's place in a record of category (the first of the two for Prerequisites).
+FieldRef RefOf(const RecordField& field, Category category);
+// The second prerequisite follows the first.
+FieldRef SecondRef(FieldRef first);
+
+int16_t ReadField(const uint8_t* record, FieldRef field);
+void WriteField(uint8_t* record, FieldRef field, int16_t value);
+
+// Words of the INI values; ArmourWords[0] is no armour and is never written.
+constexpr int ArmourKinds = 6;
+extern const char* const ArmourWords[ArmourKinds];
+constexpr int OwnerKinds = 3;
+extern const char* const OwnerWords[OwnerKinds];
+
+// The three tables as one image of the settings block.
+using TablesImage = std::array<uint8_t, SettingsBlockSize>;
+TablesImage WorkingTables();
+void SetWorkingTables(const TablesImage& tables);
+TablesImage DefaultTables();
+uint8_t* RecordIn(TablesImage& tables, Category category, int i);
+const uint8_t* RecordIn(const TablesImage& tables, Category category, int i);

@@ -1,0 +1,122 @@
+#include "shell/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "output/rules_import.h"
+#include "output/rules_writer.h"
+#include "shell/app.h"
+#include "shell/import.h"
+#include "shell/settings.h"
+
+namespace {
+
+std::vector<std::string> StartImports;
+
+// The value of an option that takes a file: "--opt FILE" or "--opt=FILE".
+bool TakeValue(const char* option, int argc, const char* const* argv, int& i, std::string& value,
+               std::string& error) {
+  const size_t len = std::strlen(option);
+  const char* arg = argv[i];
+  if (std::strncmp(arg, option, len) != 0) return false;
+  if (arg[len] == '=') {
+    value = arg + len + 1;
+  } else if (arg[len] != '\0') {
+    return false;
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  } else {
+    value.clear();
+  }
+  if (value.empty()) error = std::string(option) + " needs a file name";
+  return true;
+}
+
+}  // namespace
+
+const char* const UsageText =
+    "Usage: varnok [--import FILE]... [--export FILE] [--save]\n"
+    "       varnok --help | --version\n"
+    "\n"
+    "Without options the editor opens its window with the stored tables.\n"
+    "  --import FILE  read FILE into the tables: a name ending in .csv as a\n"
+    "                 spreadsheet, any other as a RULES.INI; may be given more\n"
+    "                 than once, applied in order; alone, the window then opens\n"
+    "  --export FILE  write the tables to FILE: .csv as a spreadsheet, any other\n"
+    "                 name as RULES.INI text; no window opens\n"
+    "  --save         do what the Save button does: RULES.INI in the current\n"
+    "                 directory and the tables stored in the program file; no\n"
+    "                 window opens\n"
+    "  --help         show this text\n"
+    "  --version      show the version\n"
+    "\n"
+    "Exit codes: 0 done; 64 options not understood; 65 an import was refused\n"
+    "(nothing was changed); otherwise the runtime error's number (2: file not found).\n";
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  for (int i = 1; i < argc && line.error.empty(); ++i) {
+    const char* arg = argv[i];
+    std::string value;
+    if (TakeValue("--import", argc, argv, i, value, line.error)) {
+      line.imports.push_back(value);
+    } else if (TakeValue("--export", argc, argv, i, value, line.error)) {
+      line.exportTo = value;
+    } else if (std::strcmp(arg, "--save") == 0) {
+      line.save = true;
+    } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      line.help = true;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      line.version = true;
+    } else {
+      line.error = std::string("unknown option ") + arg;
+    }
+  }
+  return line;
+}
+
+int AnswerAtOnce(const CommandLine& line) {
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "varnok: %s\n\n%s", line.error.c_str(), UsageText);
+    std::fflush(stderr);
+    return ExitUsage;
+  }
+  if (line.help) {
+    std::fputs(UsageText, stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("Varnok editor %s\n", VARNOK_VERSION);
+    std::fflush(stdout);
+    return 0;
+  }
+  return -1;
+}
+
+int RunWithoutWindow(const CommandLine& line) {
+  LoadTables();
+  for (const std::string& path : line.imports)
+    if (!ImportRulesFile(path)) return ExitRefused;
+  if (!line.exportTo.empty()) {
+    if (IsCsvName(line.exportTo))
+      ExportCsvFile(line.exportTo.c_str());
+    else
+      ExportRulesFile(line.exportTo.c_str());
+    std::fprintf(stderr, "Exported the tables to %s\n", line.exportTo.c_str());
+  }
+  if (line.save) {
+    Save();
+    std::fprintf(stderr, "Saved %s and the tables in %s\n", RulesFileName, ProgramFile().c_str());
+  }
+  std::fflush(stderr);
+  return 0;
+}
+
+void SetStartImports(const std::vector<std::string>& paths) { StartImports = paths; }
+
+bool ImportStartFiles() {
+  for (const std::string& path : StartImports)
+    if (!ImportRulesFile(path)) return false;
+  return true;
+}

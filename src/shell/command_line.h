@@ -1,0 +1,35 @@
+// The command line: bringing files in (--import), writing the tables out (--export) and
+// saving (--save) without a window; started without arguments the editor just opens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int ExitUsage = 64;    // an unknown option or a missing file name
+constexpr int ExitRefused = 65;  // an import was refused
+
+struct CommandLine {
+  std::vector<std::string> imports;  // in the order given
+  std::string exportTo;              // empty: no --export
+  bool save = false;
+  bool help = false;
+  bool version = false;
+  std::string error;  // set: the arguments are not understood
+  // --export and --save need no window and never open one.
+  bool WithoutWindow() const { return save || !exportTo.empty(); }
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+extern const char* const UsageText;
+
+// --help, --version and arguments not understood: the exit code; -1 when there is more to do.
+int AnswerAtOnce(const CommandLine& line);
+// --export and --save on the program file set before: loads the stored tables, imports,
+// exports, saves; returns the exit code (failures of files end with the runtime error report).
+int RunWithoutWindow(const CommandLine& line);
+
+// The files VarnokMain imports right after loading the stored tables.
+void SetStartImports(const std::vector<std::string>& paths);
+// Imports them in order; false when one was refused (the editor then ends with ExitRefused).
+bool ImportStartFiles();

@@ -1,0 +1,19 @@
+// Bringing a user's RULES.INI or spreadsheet into the working tables: from the command
+// line before the window opens, or dropped onto the window.
+#pragma once
+
+#include <string>
+
+// Reads path (a spreadsheet by its ".csv" name, else a RULES.INI) into the working tables.
+// Accepted: the notes and a one-line summary on standard error. Refused: every problem on
+// standard error and the tables unchanged. A file that cannot be read ends the program
+// with the runtime error report.
+bool ImportRulesFile(const std::string& path);
+
+// The start of a frame: imports every file dropped onto the window since the last frame.
+// A file that cannot be read or is refused changes nothing and is shown in one box; the
+// program goes on.
+void ImportDroppedFiles();
+
+constexpr const char* RefusedTitle = "Import refused; nothing was changed.";
+constexpr int BoxProblems = 10;  // problems a refusal box lists

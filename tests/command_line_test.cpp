@@ -1,0 +1,176 @@
+// The assembled program from the command line, without a display: --export a fresh
+// program's tables, edit the file with a text tool, bring it back with --import --save.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output/rules_import.h"
+#include "output/rules_writer.h"
+#include "rules/fields.h"
+#include "shell/command_line.h"
+#include "support/files.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// Runs argv in dir with no display at all (DISPLAY points at no server, WAYLAND_DISPLAY is
+// unset): a window would fail to open.
+Outcome RunIn(const std::string& dir, const std::vector<std::string>& argv) {
+  const std::string out = dir + "/.stdout", err = dir + "/.stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    setenv("DISPLAY", ":4711", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("VARNOK_NO_DIALOG");  // no box may be shown, even when allowed
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), ReadFileText(out), ReadFileText(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
+// A text tool's edit: sh -c "sed ..." in dir.
+void Sed(const std::string& dir, const std::string& script, const std::string& file) {
+  const std::string command = "cd '" + dir + "' && sed -i '" + script + "' '" + file + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+class CommandLineRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+    std::filesystem::copy_file(AssembledProgramPath(), program());
+    fresh_ = ReadFileBytes(program());
+  }
+  std::string program() const { return dir_.file("varnok"); }
+  Outcome Varnok(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunIn(dir_.path(), argv);
+  }
+  // After a Save of tables: the fresh program file with the tables as its settings block,
+  // and RULES.INI as the writer writes them.
+  void ExpectSavedAs(const TablesImage& tables) {
+    std::vector<uint8_t> expected = fresh_;
+    expected.insert(expected.end(), tables.begin(), tables.end());
+    EXPECT_EQ(ReadFileBytes(program()), expected) << "program file";
+    EXPECT_EQ(ReadFileText(dir_.file("RULES.INI")), RulesText(tables)) << "RULES.INI";
+  }
+  TempDir dir_;
+  std::vector<uint8_t> fresh_;
+};
+
+TEST_F(CommandLineRun, HelpVersionAndOptionsNotUnderstood) {
+  Outcome help = Varnok({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, UsageText);
+  Outcome version = Varnok({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("Varnok editor ") + VARNOK_VERSION + "\n");
+  EXPECT_EQ(version.out, "Varnok editor 1.0.0\n");
+
+  const std::vector<std::vector<std::string>> wrong = {
+      {"--frobnicate"}, {"--import"}, {"--export"}, {"--export="}, {"--save", "extra"}, {"-x"}};
+  for (const auto& args : wrong) {
+    Outcome run = Varnok(args);
+    EXPECT_EQ(run.status, ExitUsage) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_NE(run.err.find(UsageText), std::string::npos) << args[0];
+  }
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("RULES.INI")));
+}
+
+TEST_F(CommandLineRun, ExportedSpreadsheetEditedAndImportedChangesExactlyThatValue) {
+  Outcome exported = Varnok({"--export", "tables.csv"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(ReadFileText(dir_.file("tables.csv")), CsvText(DefaultTables()));
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);  // --export saves nothing
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("RULES.INI")));
+
+  Sed(dir_.path(), "s/^vehicle,1TNK,Light tank,-1,heavy,no,700,/vehicle,1TNK,Light tank,-1,heavy,no,900,/",
+      "tables.csv");
+  Outcome saved = Varnok({"--import", "tables.csv", "--save"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(saved.err.find("Imported tables.csv: 1 value changed, 0 notes"), std::string::npos) << saved.err;
+  EXPECT_EQ(saved.err.find("No window system"), std::string::npos) << saved.err;
+  TablesImage expected = DefaultTables();
+  reinterpret_cast<VehicleRecord*>(RecordIn(expected, Category::Vehicle, 2))->Cost = 900;
+  ExpectSavedAs(expected);
+
+  // RULES.INI differs from a defaults Save in that one line only.
+  const std::string defaults = RulesText(DefaultTables());
+  const std::string now = ReadFileText(dir_.file("RULES.INI"));
+  ASSERT_EQ(now.size(), defaults.size());
+  const size_t at = defaults.find("[1TNK]\r\n");
+  const size_t cost = defaults.find("Cost=700\r\n", at);
+  EXPECT_EQ(now.substr(0, cost), defaults.substr(0, cost));
+  EXPECT_EQ(now.substr(cost, 10), "Cost=900\r\n");
+  EXPECT_EQ(now.substr(cost + 10), defaults.substr(cost + 10));
+}
+
+TEST_F(CommandLineRun, ExportedRulesTextEditedAndImportedChangesExactlyThatValue) {
+  Outcome exported = Varnok({"--export=rules.txt"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string text = ReadFileText(dir_.file("rules.txt"));
+  EXPECT_EQ(text, RulesText(DefaultTables()));
+  EXPECT_EQ(std::filesystem::status(dir_.file("rules.txt")).permissions() & std::filesystem::perms::owner_write,
+            std::filesystem::perms::owner_write);  // no read-only mark
+
+  Sed(dir_.path(), "/^\\[1TNK\\]/,/^\\r$/ s/^Speed=9/Speed=11/", "rules.txt");
+  Outcome saved = Varnok({"--import", "rules.txt", "--save"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  TablesImage expected = DefaultTables();
+  reinterpret_cast<VehicleRecord*>(RecordIn(expected, Category::Vehicle, 2))->Speed = 11;
+  ExpectSavedAs(expected);
+
+  // Imports are applied in order, after the stored tables: the new start has 11.
+  Outcome again = Varnok({"--import", "rules.txt", "--export", "again.csv"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("Imported rules.txt: 0 values changed"), std::string::npos) << again.err;
+}
+
+TEST_F(CommandLineRun, ARefusedImportEndsWith65AndAnUnreadableFileWithItsReport) {
+  WriteFileBytes(dir_.file("good.ini"), {'[', 'E', '1', ']', '\n', 'C', 'o', 's', 't', '=', '5', '\n'});
+  const std::string bad = "[1TNK]\r\nCost=40000\r\n[E1]\r\nArmor=paper\r\n";
+  WriteFileBytes(dir_.file("bad.ini"), std::vector<uint8_t>(bad.begin(), bad.end()));
+  Outcome refused = Varnok({"--import", "good.ini", "--import", "bad.ini", "--save"});
+  EXPECT_EQ(refused.status, ExitRefused);
+  EXPECT_NE(refused.err.find("bad.ini line 2: [1TNK] Cost=40000: out of range -32768..32767\n"), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("bad.ini line 4: [E1] Armor=paper: not an armour"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("RULES.INI")));
+
+  Outcome missing = Varnok({"--import", "nothing.ini", "--export", "x.csv"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "Runtime error 002 at ImportRules.\r\n");
+  EXPECT_NE(missing.err.find("nothing.ini"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("x.csv")));
+}
+
+}  // namespace

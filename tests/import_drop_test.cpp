@@ -1,0 +1,177 @@
+// Files dropped onto the window and given with --import, through the whole program on
+// scripted input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/runtime_error.h"
+#include "rules/tables.h"
+#include "screen/scan_codes.h"
+#include "screen/scripted_platform.h"
+#include "shell/command_line.h"
+#include "shell/import.h"
+#include "shell/settings.h"
+#include "support/edit_script.h"
+#include "support/files.h"
+#include "support/screen_text.h"
+
+namespace {
+
+constexpr int PriceValueX = 195, PriceValueY = 72;  // the vehicle page's "Price:" value
+constexpr uint8_t ValueColour = 21;
+
+// The boxes the program asks for, instead of showing them.
+std::vector<std::pair<std::string, std::string>> Boxes;
+void RecordBox(const char* title, const char* text) { Boxes.emplace_back(title, text); }
+
+class ImportDrop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+    std::filesystem::copy_file(AssembledProgramPath(), dir_.file("varnok"));
+    SetProgramFile(dir_.file("varnok"));
+    programBytes_ = ReadFileBytes(dir_.file("varnok"));
+    Boxes.clear();
+    SetErrorDialog(RecordBox);
+    unsetenv("VARNOK_NO_DIALOG");
+  }
+  void TearDown() override {
+    SetErrorDialog(nullptr);
+    setenv("VARNOK_NO_DIALOG", "1", 1);
+    SetStartImports({});
+  }
+  std::string File(const std::string& name, const std::string& text) {
+    WriteFileBytes(dir_.file(name), std::vector<uint8_t>(text.begin(), text.end()));
+    return dir_.file(name);
+  }
+  void Drop(ScriptedPlatform& platform, const std::string& path) {
+    ScriptInput input;
+    input.drop = path;
+    platform.Add(input);
+  }
+  // Nothing reached the disk: no RULES.INI, the program file as it was.
+  void ExpectNothingWritten() {
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("RULES.INI")));
+    EXPECT_EQ(ReadFileBytes(dir_.file("varnok")), programBytes_);
+  }
+  TempDir dir_;
+  ScopedCwd cwd_{dir_.path()};
+  std::vector<uint8_t> programBytes_;
+};
+
+TEST_F(ImportDrop, ADroppedFileChangesTheOpenPageAtTheNextFrame) {
+  const std::string ini = File("mod.ini", "[1TNK]\r\nCost=900\r\nSpeed=12\r\n");
+  const std::string csv = File("Balance.CSV", "Section;Cost\r\n1tnk;1234\r\n");
+  ScriptedPlatform platform;
+  platform.keepScreens = true;
+  PastTitle(platform);
+  OpenLightTank(platform);
+  AddFrame(platform, std::nullopt, false);
+  Drop(platform, ini);
+  AddFrame(platform, std::nullopt, false);
+  Drop(platform, csv);
+  AddFrame(platform, std::nullopt, false, ScanEscape);
+  ASSERT_EQ(RunScripted(platform), 0);
+
+  const auto& screens = platform.Screens();
+  ASSERT_GE(screens.size(), 6u);
+  auto shows = [&](size_t back, const char* text) {
+    return ShowsText(screens[screens.size() - back].pixels.data(), PriceValueX, PriceValueY, ValueColour, text);
+  };
+  // Frames: ... page open (700), drop begins a frame that already shows 900, then 1234.
+  EXPECT_TRUE(shows(5, "700"));
+  EXPECT_TRUE(shows(4, "700"));
+  EXPECT_TRUE(shows(3, "900"));
+  EXPECT_TRUE(shows(2, "900"));
+  EXPECT_TRUE(shows(1, "1234"));
+  EXPECT_EQ(VehicleTable[2].Speed, 12);
+  EXPECT_TRUE(Boxes.empty());
+  ExpectNothingWritten();
+}
+
+TEST_F(ImportDrop, ADropWhileThePromptIsOpenWaitsUntilItCloses) {
+  const std::string ini = File("RULES.INI.mod", "[1TNK]\r\nCost=900\r\n");
+  ScriptedPlatform platform;
+  std::vector<int> costs;  // the price at every screen update
+  platform.onScreen = [&costs](const uint8_t*, const ScriptedPlatform::Palette&) {
+    costs.push_back(VehicleTable[2].Cost);
+  };
+  PastTitle(platform);
+  OpenLightTank(platform);
+  AddFrame(platform, PriceSpot, true);  // opens the prompt
+  AddFrame(platform, std::nullopt, false);
+  Drop(platform, ini);
+  TypeKey(platform, DigitScanCode('5'));
+  AddFrame(platform, std::nullopt, false, ScanEnter);
+  AddFrame(platform, std::nullopt, false, static_cast<uint8_t>(ScanEnter | BreakBit));
+  AddFrame(platform, std::nullopt, false);
+  AddFrame(platform, std::nullopt, false, ScanEscape);
+  ASSERT_EQ(RunScripted(platform), 0);
+
+  // The prompt stored 5 first; only then did the import bring 900.
+  auto five = std::find(costs.begin(), costs.end(), 5);
+  auto nine = std::find(costs.begin(), costs.end(), 900);
+  ASSERT_NE(five, costs.end());
+  ASSERT_NE(nine, costs.end());
+  EXPECT_LT(five, nine);
+  EXPECT_EQ(VehicleTable[2].Cost, 900);
+}
+
+TEST_F(ImportDrop, ARefusedDropChangesNothingAndShowsTheFirstTenProblems) {
+  std::string text = "[1TNK]\r\nCost=900\r\n";
+  for (int i = 0; i < 12; ++i) text += "[" + std::string(BuildingCodes[i + 1]) + "]\r\nPower=1.5\r\n";
+  const std::string bad = File("bad.ini", text);
+  ScriptedPlatform platform;
+  PastTitle(platform);
+  OpenLightTank(platform);
+  AddFrame(platform, std::nullopt, false);
+  Drop(platform, bad);
+  AddFrame(platform, std::nullopt, false);
+  Drop(platform, dir_.file("missing.ini"));
+  AddFrame(platform, std::nullopt, false);
+  AddFrame(platform, std::nullopt, false, ScanEscape);
+  ASSERT_EQ(RunScripted(platform), 0);  // the program went on to the Escape
+
+  EXPECT_EQ(VehicleTable[2].Cost, 700);
+  EXPECT_EQ(BuildingTable[1].Power, -200);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].first, "Import refused; nothing was changed.");
+  std::string expected;
+  for (int i = 0; i < 10; ++i)
+    expected += "bad.ini line " + std::to_string(4 + 2 * i) + ": [" + BuildingCodes[i + 1] +
+                "] Power=1.5: not a whole number\n";
+  expected += "... and 2 more (see standard error)\n";
+  EXPECT_EQ(Boxes[0].second, expected);
+  EXPECT_EQ(Boxes[1].second, "cannot open " + dir_.file("missing.ini") + ": not a file\n");
+  ExpectNothingWritten();
+}
+
+TEST_F(ImportDrop, StartImportsComeAfterTheStoredTablesAndARefusalEndsWith65) {
+  const std::string first = File("a.ini", "[1TNK]\r\nCost=900\r\nSpeed=12\r\n");
+  const std::string second = File("b.csv", "Section,Cost\r\n1TNK,950\r\n");
+  SetStartImports({first, second});
+  {
+    ScriptedPlatform platform;
+    PastTitle(platform);
+    AddFrame(platform, std::nullopt, false, ScanEscape);
+    ASSERT_EQ(RunScripted(platform), 0);
+    EXPECT_EQ(VehicleTable[2].Cost, 950);
+    EXPECT_EQ(VehicleTable[2].Speed, 12);
+  }
+  SetStartImports({first, File("c.ini", "[1TNK]\r\nCost=x\r\n")});
+  {
+    ScriptedPlatform platform;
+    PastTitle(platform);
+    AddFrame(platform, std::nullopt, false, ScanEscape);
+    EXPECT_EQ(RunScripted(platform), ExitRefused);
+    EXPECT_EQ(platform.videoMode, 3);  // no window
+    EXPECT_EQ(platform.screenUpdates, 0);
+  }
+  EXPECT_TRUE(Boxes.empty());  // the command line says it on standard error only
+  ExpectNothingWritten();
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "output/rules_import.h"
+#include "output/rules_writer.h"
+#include "rules/fields.h"
+#include "rules/tables.h"
+
+namespace {
+
+// The vehicle [1TNK] (index 2) and its fields, read from an image.
+constexpr int LightTank = 2;
+VehicleRecord& Tank(TablesImage& tables) {
+  return *reinterpret_cast<VehicleRecord*>(RecordIn(tables, Category::Vehicle, LightTank));
+}
+
+// A file whose fourth line is the one under test, in the section [1TNK].
+std::string FileWithLine(const std::string& line) { return "[General]\r\nCost=1\r\n[1TNK]\r\n" + line + "\r\n"; }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// --- The value rules --------------------------------------------------------------------
+
+TEST(RulesIniValues, AcceptedFormsGiveTheirValues) {
+  const std::pair<const char*, int16_t> costs[] = {
+      {"Cost=900", 900}, {"cost = +900", 900}, {"COST\t=\t900\t; the price", 900},
+      {"Cost=-32768", -32768}, {"Cost=32767", 32767}, {"Cost=007", 7}, {"Cost=-0", 0},
+  };
+  for (const auto& [line, value] : costs) {
+    TablesImage tables = DefaultTables();
+    ImportReport report = ReadRulesIni(FileWithLine(line), "RULES.INI", tables);
+    ASSERT_TRUE(report.Accepted()) << line << "\n" << Joined(report.problems);
+    EXPECT_EQ(Tank(tables).Cost, value) << line;
+  }
+
+  struct Other {
+    const char* line;
+    std::string (*read)(const VehicleRecord&);
+    const char* expected;
+  };
+  const Other others[] = {
+      {"Cloakable=YES", [](const VehicleRecord& r) { return std::to_string(r.Cloakable); }, "1"},
+      {"Cloakable=true", [](const VehicleRecord& r) { return std::to_string(r.Cloakable); }, "1"},
+      {"Cloakable=1", [](const VehicleRecord& r) { return std::to_string(r.Cloakable); }, "1"},
+      {"Explodes=No", [](const VehicleRecord& r) { return std::to_string(r.Explodes); }, "0"},
+      {"Explodes=FALSE", [](const VehicleRecord& r) { return std::to_string(r.Explodes); }, "0"},
+      {"Explodes=0", [](const VehicleRecord& r) { return std::to_string(r.Explodes); }, "0"},
+      {"Armor=none", [](const VehicleRecord& r) { return std::to_string(r.Armor); }, "1"},
+      {"Armor=Wood", [](const VehicleRecord& r) { return std::to_string(r.Armor); }, "2"},
+      {"Armor=light", [](const VehicleRecord& r) { return std::to_string(r.Armor); }, "3"},
+      {"Armor=CONCRETE", [](const VehicleRecord& r) { return std::to_string(r.Armor); }, "5"},
+      {"Owner=soviet", [](const VehicleRecord& r) { return std::to_string(r.Owner); }, "0"},
+      {"Owner=Allies", [](const VehicleRecord& r) { return std::to_string(r.Owner); }, "1"},
+      {"Owner=allies,soviet", [](const VehicleRecord& r) { return std::to_string(r.Owner); }, "2"},
+      {"Owner=soviet , allies", [](const VehicleRecord& r) { return std::to_string(r.Owner); }, "2"},
+      {"Primary=none", [](const VehicleRecord& r) { return std::to_string(r.Primary); }, "36"},
+      {"Primary=dragon", [](const VehicleRecord& r) { return std::to_string(r.Primary); }, "12"},
+      {"Secondary=90mm", [](const VehicleRecord& r) { return std::to_string(r.Secondary); }, "16"},
+      {"Prerequisite=weap , dome",
+       [](const VehicleRecord& r) { return std::to_string(r.Prerequisite1) + "," + std::to_string(r.Prerequisite2); },
+       "5,18"},
+      {"Prerequisite=DOME",
+       [](const VehicleRecord& r) { return std::to_string(r.Prerequisite1) + "," + std::to_string(r.Prerequisite2); },
+       "18,0"},
+      {"Prerequisite=",
+       [](const VehicleRecord& r) { return std::to_string(r.Prerequisite1) + "," + std::to_string(r.Prerequisite2); },
+       "0,0"},
+      {"  ROT  =  7  ", [](const VehicleRecord& r) { return std::to_string(r.ROT); }, "7"},
+      {"Reload=3", [](const VehicleRecord& r) { return std::to_string(r.Reload); }, "3"},
+  };
+  for (const Other& c : others) {
+    TablesImage tables = DefaultTables();
+    ImportReport report = ReadRulesIni(FileWithLine(c.line), "RULES.INI", tables);
+    ASSERT_TRUE(report.Accepted()) << c.line << "\n" << Joined(report.problems);
+    EXPECT_EQ(c.read(Tank(tables)), c.expected) << c.line;
+  }
+}
+
+TEST(RulesIniValues, RefusedFormsSayWhyAndChangeNothing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Cost=40000", "[1TNK] Cost=40000: out of range -32768..32767"},
+      {"Cost=-32769", "[1TNK] Cost=-32769: out of range -32768..32767"},
+      {"Cost=99999999999999999999", "[1TNK] Cost=99999999999999999999: out of range -32768..32767"},
+      {"Cost=1.5", "[1TNK] Cost=1.5: not a whole number"},
+      {"Cost=1e3", "[1TNK] Cost=1e3: not a whole number"},
+      {"Cost=0x10", "[1TNK] Cost=0x10: not a whole number"},
+      {"Cost=1,000", "[1TNK] Cost=1,000: not a whole number"},
+      {"Cost=1 000", "[1TNK] Cost=1 000: not a whole number"},
+      {"Cost=", "[1TNK] Cost=: not a whole number"},
+      {"Cost=+", "[1TNK] Cost=+: not a whole number"},
+      {"Cost=--5", "[1TNK] Cost=--5: not a whole number"},
+      {"Cloakable=maybe", "[1TNK] Cloakable=maybe: not yes or no"},
+      {"Cloakable=", "[1TNK] Cloakable=: not yes or no"},
+      {"Armor=steel", "[1TNK] Armor=steel: not an armour (none, wood, light, heavy, concrete)"},
+      {"Armor=3", "[1TNK] Armor=3: not an armour (none, wood, light, heavy, concrete)"},
+      {"Owner=nod", "[1TNK] Owner=nod: not an owner (soviet, allies, allies,soviet)"},
+      {"Owner=allies,allies", "[1TNK] Owner=allies,allies: not an owner (soviet, allies, allies,soviet)"},
+      {"Primary=Laser", "[1TNK] Primary=Laser: not a weapon name"},
+      {"Primary=", "[1TNK] Primary=: not a weapon name"},
+      {"Prerequisite=WEAP,XXX", "[1TNK] Prerequisite=WEAP,XXX: unknown building code XXX"},
+      {"Prerequisite=WEAP,DOME,FIX", "[1TNK] Prerequisite=WEAP,DOME,FIX: more than two building codes"},
+      {"Prerequisite=WEAP,", "[1TNK] Prerequisite=WEAP,: empty building code"},
+  };
+  const TablesImage before = DefaultTables();
+  for (const auto& [line, message] : cases) {
+    TablesImage tables = before;
+    ImportReport report = ReadRulesIni(FileWithLine(line), "RULES.INI", tables);
+    ASSERT_EQ(report.problems.size(), 1u) << line << "\n" << Joined(report.problems);
+    EXPECT_EQ(report.problems[0], std::string("RULES.INI line 4: ") + message);
+    EXPECT_EQ(tables, before) << line;
+  }
+}
+
+TEST(RulesIniValues, RepeatsAndFilesThatAreNoTextAreRefused) {
+  const TablesImage before = DefaultTables();
+  const std::pair<std::string, std::string> cases[] = {
+      {"[1TNK]\nCost=1\ncost=2\n", "RULES.INI line 3: [1TNK] Cost=2: key repeated (first at line 2)"},
+      {"[1TNK]\nCost=1\n\n[General]\n[1tnk]\nSpeed=3\n", "RULES.INI line 5: [1TNK]: section repeated (first at line 1)"},
+      {std::string("[1TNK]\nCost=1\x00\n", 14), "RULES.INI line 2: a NUL byte: not a text file"},
+      {"\xFF\xFE[\0001\0", "RULES.INI: UTF-16 text; save it as UTF-8 or plain text"},
+      {"[1TNK\nCost=1\n", "RULES.INI line 1: [1TNK: no closing ]"},
+      {"[1TNK]\n" + std::string(MaxImportBytes, ';'), "RULES.INI: larger than 1 MiB; not a rules file"},
+  };
+  for (const auto& [text, message] : cases) {
+    TablesImage tables = before;
+    ImportReport report = ReadRulesIni(text, "RULES.INI", tables);
+    ASSERT_FALSE(report.Accepted()) << message;
+    EXPECT_EQ(report.problems[0], message);
+    EXPECT_EQ(tables, before) << message;
+  }
+  // Exactly 1 MiB is still read.
+  TablesImage tables = before;
+  std::string big = "[1TNK]\r\nCost=5\r\n";
+  big += std::string(MaxImportBytes - big.size(), ' ');
+  EXPECT_TRUE(ReadRulesIni(big, "RULES.INI", tables).Accepted());
+  EXPECT_EQ(Tank(tables).Cost, 5);
+}
+
+// --- What a section says and leaves out ---------------------------------------------------
+
+TEST(RulesIni, HandEditedFilesAreReadAsTheyCome) {
+  // A byte order mark, LF, a lone CR and CR LF, comments, any case, blanks, no final line end
+  // but a Ctrl-Z.
+  const std::string text =
+      "\xEF\xBB\xBF; my mod\n"
+      "[ general ]\rCost=5\r\n"
+      "\t[ 1tnk ]  ; light tank\n"
+      "  COST = 900 \r"
+      "speed\t=\t12\r\n"
+      "Owner = Soviet\n"
+      "Armor=Heavy ; thick\n"
+      "[e1]\n"
+      "Cost=+120\x1A";
+  TablesImage tables = DefaultTables();
+  ImportReport report = ReadRulesIni(text, "RULES.INI", tables);
+  ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
+  EXPECT_EQ(Tank(tables).Cost, 900);
+  EXPECT_EQ(Tank(tables).Speed, 12);
+  EXPECT_EQ(Tank(tables).Owner, 0);
+  EXPECT_EQ(Tank(tables).Armor, 4);
+  EXPECT_EQ(reinterpret_cast<const InfantryRecord*>(RecordIn(tables, Category::Infantry, 2))->Cost, 120);
+  EXPECT_EQ(report.ignoredSections, 1);
+}
+
+TEST(RulesIni, KeysTheWriterLeavesOutForZeroMeanZeroOthersAreKeptWithANote) {
+  TablesImage tables = DefaultTables();
+  Tank(tables).ROT = 5;
+  Tank(tables).Reload = 4;
+  Tank(tables).Secondary = 3;
+  Tank(tables).Prerequisite2 = 18;
+  const std::string text = "[1TNK]\r\nSpeed=11\r\nCloakable=yes\r\n[IRON]\r\nCloakable=yes\r\nReload=5\r\n";
+  ImportReport report = ReadRulesIni(text, "RULES.INI", tables);
+  ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
+  const VehicleRecord& r = Tank(tables);
+  EXPECT_EQ(r.Prerequisite1, 0);
+  EXPECT_EQ(r.Prerequisite2, 0);
+  EXPECT_EQ(r.Primary, 0);
+  EXPECT_EQ(r.Secondary, 0);
+  EXPECT_EQ(r.ROT, 0);
+  EXPECT_EQ(r.Reload, 0);
+  EXPECT_EQ(r.Speed, 11);
+  EXPECT_EQ(r.Cloakable, 1);
+  EXPECT_EQ(r.Cost, 700);  // kept
+  // Buildings have no Cloakable and no Reload: ignored and counted, nothing stored.
+  EXPECT_EQ(report.ignoredKeys, 2);
+  EXPECT_EQ(0, std::memcmp(RecordIn(tables, Category::Building, 1) + 4,
+                           RecordIn(DefaultTables(), Category::Building, 1) + 4, 6));
+  // Notes: the kept fields of the two sections given, and every section not given.
+  auto has = [&](const std::string& note) {
+    for (const std::string& n : report.notes)
+      if (n == note) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("RULES.INI line 1: [1TNK] has no Cost=; its value was kept")) << Joined(report.notes);
+  EXPECT_TRUE(has("RULES.INI line 4: [IRON] has no Armor=; its value was kept")) << Joined(report.notes);
+  EXPECT_TRUE(has("RULES.INI: no section [DOG]; its values were kept")) << Joined(report.notes);
+  EXPECT_FALSE(has("RULES.INI line 1: [1TNK] has no ROT=; its value was kept"));
+  // 70 sections; of its 22 fields 1TNK gives 2 and 5 mean 0; of IRON's 26, 4 mean 0.
+  EXPECT_EQ(report.notes.size(), 70u + 15u + 22u);
+  EXPECT_EQ(ImportSummary(report, "RULES.INI"),
+            "Imported RULES.INI: 8 values changed, 107 notes; 0 sections and 2 keys ignored.");
+}
+
+TEST(RulesIni, OneRefusedValueLeavesEveryTableAsItWasAndAllProblemsAreListed) {
+  TablesImage tables = DefaultTables();
+  const TablesImage before = tables;
+  std::string text = RulesText(before);
+  // Many good changes, and two bad values far apart.
+  for (const char* from : {"Cost=700\r\n", "Cost=200\r\n", "Speed=4\r\n"}) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(from), "Cost=1\r\n");
+  }
+  const size_t bad = text.find("Strength=400\r\n");
+  text.replace(bad, 14, "Strength=4OO\r\n");
+  text += "[BARB]\r\nOwner=nobody\r\n";
+  ImportReport report = ReadRulesIni(text, "RULES.INI", tables);
+  EXPECT_EQ(report.problems.size(), 3u) << Joined(report.problems);  // also the repeated [BARB]
+  EXPECT_EQ(tables, before);
+  EXPECT_EQ(report.changed, 0);
+}
+
+// --- Round trips --------------------------------------------------------------------------
+
+// Values the pages can give: within each field's range; ROT and Reload not negative.
+TablesImage RandomTables(std::mt19937& random) {
+  TablesImage tables{};
+  auto pick = [&random](int lo, int hi) { return static_cast<int16_t>(std::uniform_int_distribution<int>(lo, hi)(random)); };
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i) {
+      uint8_t* record = RecordIn(tables, category, i);
+      for (const RecordField& field : RecordFields) {
+        if (!HasField(field, category)) continue;
+        const FieldRef ref = RefOf(field, category);
+        int16_t value = 0;
+        switch (field.kind) {
+          case FieldKind::Number: value = pick(-32768, 32767); break;
+          case FieldKind::PositiveNumber: value = pick(0, 3) == 0 ? 0 : pick(1, 32767); break;
+          case FieldKind::Switch: value = pick(0, 1); break;
+          case FieldKind::Armour: value = pick(1, 5); break;
+          case FieldKind::Owner: value = pick(0, 2); break;
+          case FieldKind::Weapon: value = pick(0, 3) == 0 ? 0 : pick(1, 36); break;
+          case FieldKind::Prerequisites:
+            value = pick(0, 2) == 0 ? 0 : pick(1, 32);
+            WriteField(record, SecondRef(ref), pick(0, 1) == 0 ? 0 : pick(1, 32));
+            break;
+        }
+        WriteField(record, ref, value);
+      }
+    }
+  return tables;
+}
+
+// The one intended difference: a second prerequisite without a first comes back first.
+TablesImage AsWritten(TablesImage tables) {
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i)
+      for (const RecordField& field : RecordFields)
+        if (field.kind == FieldKind::Prerequisites) {
+          uint8_t* record = RecordIn(tables, category, i);
+          const FieldRef ref = RefOf(field, category);
+          if (ReadField(record, ref) == 0) {
+            WriteField(record, ref, ReadField(record, SecondRef(ref)));
+            WriteField(record, SecondRef(ref), 0);
+          }
+        }
+  return tables;
+}
+
+TEST(RulesRoundTrip, TheDefaultsComeBackExactly) {
+  TablesImage read{};
+  ImportReport ini = ReadRulesIni(RulesText(DefaultTables()), "RULES.INI", read);
+  ASSERT_TRUE(ini.Accepted()) << Joined(ini.problems);
+  EXPECT_TRUE(ini.notes.empty()) << Joined(ini.notes);
+  EXPECT_EQ(read, DefaultTables());
+  EXPECT_EQ(ini.ignoredKeys, 0);
+
+  TablesImage fromCsv{};
+  ImportReport csv = ReadRulesCsv(CsvText(DefaultTables()), "tables.csv", fromCsv);
+  ASSERT_TRUE(csv.Accepted()) << Joined(csv.problems);
+  EXPECT_TRUE(csv.notes.empty()) << Joined(csv.notes);
+  EXPECT_EQ(fromCsv, DefaultTables());
+}
+
+TEST(RulesRoundTrip, RandomTablesComeBackFromBothFiles) {
+  std::mt19937 random(19);
+  int swapped = 0;
+  for (int round = 0; round < 40; ++round) {
+    const TablesImage tables = RandomTables(random);
+    const TablesImage expected = AsWritten(tables);
+    if (expected != tables) ++swapped;
+
+    TablesImage read = DefaultTables();
+    ImportReport ini = ReadRulesIni(RulesText(tables), "RULES.INI", read);
+    ASSERT_TRUE(ini.Accepted()) << Joined(ini.problems);
+    ASSERT_EQ(read, expected) << "round " << round;
+    EXPECT_EQ(RulesText(read), RulesText(tables));
+
+    TablesImage fromCsv = DefaultTables();
+    ImportReport csv = ReadRulesCsv(CsvText(tables), "tables.csv", fromCsv);
+    ASSERT_TRUE(csv.Accepted()) << Joined(csv.problems);
+    ASSERT_EQ(fromCsv, tables) << "round " << round;  // exact, the prerequisites too
+  }
+  EXPECT_GT(swapped, 0) << "no table had a second prerequisite without a first";
+}
+
+// Whatever a damaged settings block holds, reading a written file and writing it again gives
+// the same bytes: the next Save writes what the last one wrote.
+TEST(RulesRoundTrip, AnyBytesWriteTheSameFileAgain) {
+  std::mt19937 random(1919);
+  for (int round = 0; round < 20; ++round) {
+    TablesImage tables;
+    for (uint8_t& byte : tables) byte = static_cast<uint8_t>(random());
+    const std::string text = RulesText(tables);
+    TablesImage read = tables;
+    ASSERT_TRUE(ReadRulesIni(text, "RULES.INI", read).Accepted());
+    EXPECT_EQ(RulesText(read), text) << "round " << round;
+    TablesImage fromCsv = tables;
+    ASSERT_TRUE(ReadRulesCsv(CsvText(tables), "t.csv", fromCsv).Accepted());
+    EXPECT_EQ(CsvText(fromCsv), CsvText(tables)) << "round " << round;
+  }
+}
+
+// --- The spreadsheet ----------------------------------------------------------------------
+
+TEST(RulesCsv, ExportIsQuotedOnlyWhereNeededWithCrLf) {
+  const std::string text = CsvText(DefaultTables());
+  ASSERT_EQ(text.substr(0, 62), "Category,Section,Name,Ammo,Armor,Cloakable,Cost,Explodes,Guard");
+  EXPECT_NE(text.find(",Points,Prerequisite1,Prerequisite2,Primary,"), std::string::npos);
+  EXPECT_NE(text.find("\r\ninfantry,DOG,Attack dog,-1,none,no,200,no,7,no,\"allies,soviet\",5,KENN,,DogJaw,,0,0,no,5,"
+                      "12,3,no,no,no,no,no,yes,,4,,,,,,,,,,,\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\r\nvehicle,1TNK,Light tank,-1,heavy,no,700,no,0,no,allies,30,WEAP,,75mm,,5,0,no,4,300,4,no,no,"
+                      ",,,,0,9,,,,,,,,,,,\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\r\nbuilding,MSLO,Missile Silo,-1,heavy,,2500,yes,,,\"allies,soviet\",90,STEK,,none,,0,,no,5,"),
+            std::string::npos);
+  size_t rows = 0;
+  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
+  EXPECT_EQ(rows, 1u + 14 + 26 + 32);
+  EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
+TEST(RulesCsv, SpreadsheetWaysAreTaken) {
+  // Semicolons, a byte order mark, columns in another order and case, a formula column,
+  // quotes with "" inside, LF line ends, a trailing empty row.
+  const std::string text =
+      "\xEF\xBB\xBFsection;COST;Total;Owner;name;speed\n"
+      "1tnk;+900;=B2*2;\"soviet,allies\";\"The \"\"light\"\" one\";12\n"
+      "[E1]; 120 ;x;soviet;;4\n"
+      ";;;;;\n";
+  TablesImage tables = DefaultTables();
+  ImportReport report = ReadRulesCsv(text, "tables.csv", tables);
+  ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
+  EXPECT_EQ(Tank(tables).Cost, 900);
+  EXPECT_EQ(Tank(tables).Owner, 2);
+  EXPECT_EQ(Tank(tables).Speed, 12);
+  const auto* e1 = reinterpret_cast<const InfantryRecord*>(RecordIn(tables, Category::Infantry, 2));
+  EXPECT_EQ(e1->Cost, 120);
+  EXPECT_EQ(e1->Owner, 0);
+  EXPECT_EQ(report.ignoredKeys, 1);
+  EXPECT_EQ(report.changed, 5);
+  EXPECT_EQ(ImportSummary(report, "tables.csv"), "Imported tables.csv: 5 values changed, " +
+                                                     std::to_string(report.notes.size()) + " notes; 1 column ignored.");
+  // A missing column keeps its field.
+  EXPECT_EQ(Tank(tables).Strength, 300);
+
+  // Tabs.
+  tables = DefaultTables();
+  ASSERT_TRUE(ReadRulesCsv("Section\tCost\r\nIRON\t1234\r\n", "t.csv", tables).Accepted());
+  EXPECT_EQ(reinterpret_cast<const BuildingRecord*>(RecordIn(tables, Category::Building, 1))->Cost, 1234);
+}
+
+TEST(RulesCsv, RefusedRowsSayWhyAndChangeNothing) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Section,Cost\r\n1TNK,40000\r\n", "tables.csv line 2: [1TNK] Cost=40000: out of range -32768..32767"},
+      {"Section;Cost\r\n1TNK;1,5\r\n", "tables.csv line 2: [1TNK] Cost=1,5: not a whole number"},
+      {"Section,Cost\r\n1TNK,\r\n", "tables.csv line 2: [1TNK] Cost=: not a whole number"},
+      {"Section,Cost\r\nXTNK,5\r\n", "tables.csv line 2: unknown section XTNK"},
+      {"Section,Cost\r\n1TNK,5\r\n1tnk,6\r\n", "tables.csv line 3: [1TNK]: section repeated (first at line 2)"},
+      {"Section,Cloakable\r\nIRON,no\r\n", "tables.csv line 2: [IRON] Cloakable=no: a building has no Cloakable"},
+      {"Section,Prerequisite1\r\n1TNK,XXX\r\n", "tables.csv line 2: [1TNK] Prerequisite1=XXX: unknown building code XXX"},
+      {"Category,Section\r\nbuilding,1TNK\r\n", "tables.csv line 2: [1TNK]: Category building, but it is a vehicle"},
+      {"Cost,Speed\r\n5,6\r\n", "tables.csv line 1: no Section column"},
+      {"Section,Cost,cost\r\n", "tables.csv line 1: column cost appears twice (columns 2 and 3)"},
+      {"Section,Cost\r\n1TNK,5,6\r\n", "tables.csv line 2: more cells than the header has columns"},
+      {"Section,Name\r\n1TNK,\"open\r\n", "tables.csv line 2: a quote that is not closed"},
+  };
+  const TablesImage before = DefaultTables();
+  for (const auto& [text, message] : cases) {
+    TablesImage tables = before;
+    ImportReport report = ReadRulesCsv(text, "tables.csv", tables);
+    ASSERT_FALSE(report.Accepted()) << message;
+    EXPECT_EQ(report.problems[0], message);
+    EXPECT_EQ(tables, before) << message;
+  }
+}
+
+TEST(RulesImport, TheNameDecidesTheReader) {
+  EXPECT_TRUE(IsCsvName("a/b/Tables.CSV"));
+  EXPECT_TRUE(IsCsvName("x.csv"));
+  EXPECT_FALSE(IsCsvName("RULES.INI"));
+  EXPECT_FALSE(IsCsvName("csv"));
+  TablesImage tables = DefaultTables();
+  ImportReport report = ReadRulesFileText("Section,Cost\r\n1TNK,40000\r\n", "/some/dir/my.csv", tables);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0], "my.csv line 2: [1TNK] Cost=40000: out of range -32768..32767");
+}
+
+}  // namespace
