@@ -129,7 +129,7 @@ TEST(Startup, TitleEndsAtOnceOnAWaitingKeyAndLeavesIt) {
   platform.Add(KeyWaiting()).Add(Scan(Escape));
   EXPECT_EQ(RunScripted(platform), 0);
   EXPECT_EQ(titleCopies, 1);
-  EXPECT_EQ(platform.keysWaiting, 1) << "the main loop never takes keys out of the buffer";
+  EXPECT_EQ(platform.KeysWaiting(), 2) << "the main loop never takes keys (the title's, Escape) out of the buffer";
   EXPECT_EQ(firstPointer, std::make_pair(152, 92));
   EXPECT_EQ(platform.mouseWindow, (std::array<int, 4>{0, 12, 303, 183}));
   EXPECT_EQ(platform.videoMode, 3);

@@ -139,7 +139,7 @@ TEST(Prompt, ScreensBeneathShowNoHighlightAndTakeNoPress) {
   EXPECT_EQ((EditorState{MenuState, SelectedItem, VehicleListPage, BuildingListPage}),
             (EditorState{2, 0, 0, 0}));
   EXPECT_TRUE(platform.paletteWrites.empty()) << "no pointer is drawn while the prompt is open";
-  EXPECT_EQ(platform.keysWaiting, 0) << "typed keys do not pile up";
+  EXPECT_EQ(platform.KeysWaiting(), 0) << "typed keys do not pile up";
   EXPECT_EQ(platform.pointer, std::make_pair(202, 65));
   EXPECT_EQ(platform.mouseWindow, (std::array<int, 4>{0, 12, 303, 183}));
   EXPECT_EQ(MouseY, 51);
