@@ -297,3 +297,45 @@ TEST(Window, NumbersTypedOnFrenchAndGermanKeyboards) {
     EXPECT_EQ(s.EscapeAndWait(), 0);
   }
 }
+
+// Typed fast, each key going down before the last comes up, "1209" reaches the price
+// whole; quick clicks (press and release at once) end the title, open a category and save.
+TEST(Window, FastOverlappingKeysAndQuickClicksAllCount) {
+  ProgramCopy copy;
+  Session s(copy);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.window().WaitForFrame(PictureShown, WaitMs));
+  SleepMs(300);
+  s.window().PointAt(152, 92);
+  s.window().QuickClick();
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); }, WaitMs))
+      << "a quick click did not end the title";
+  auto quickClickAt = [&](Spot spot) {
+    s.window().PointAt(spot.x, spot.y);
+    s.window().QuickClick();
+  };
+  quickClickAt(VehiclesEntry);
+  // The vehicle list's first row panel stands where the category menu has none.
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 70, 30); }, WaitMs))
+      << "a quick click did not open the vehicle list";
+  quickClickAt(LightTankRow);
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 140, 30); }, WaitMs))
+      << "a quick click did not open the Light tank's page";
+  quickClickAt(PriceRow);
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); }, WaitMs))
+      << "the price prompt did not open";
+  // A key every 100 ms, each held 120 ms.
+  s.window().Send({"keydown", "1", "sleep", "0.1", "keydown", "2", "sleep", "0.02", "keyup", "1",
+                   "sleep", "0.08", "keydown", "0", "sleep", "0.02", "keyup", "2", "sleep", "0.08",
+                   "keydown", "9", "sleep", "0.02", "keyup", "0", "sleep", "0.1", "keyup", "9"});
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs))
+      << "the prompt did not close by itself after four places";
+  std::error_code ec;
+  fs::remove(copy.rules(), ec);
+  quickClickAt(SaveButton);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(copy.rules()); }, WaitMs)) << "a quick click on Save saved nothing";
+  SleepMs(200);
+  EXPECT_TRUE(Contains(Section(ReadFileText(copy.rules()), "[1TNK]"), "Cost=1209"));
+  s.window().Send({"key", "Escape"});
+  EXPECT_EQ(s.Wait(WaitMs), 0) << "a quick Escape did not end the program";
+}
