@@ -35,7 +35,6 @@ class InputEvents {
   void FlushKeyboard();
   // Held now, or a click latched for this frame.
   bool ButtonDown();
-  uint8_t Buttons() const { return buttons_; }
 
  private:
   uint8_t lastCode_ = 0;

@@ -50,8 +50,9 @@ struct HostEvent {
 struct ProgramExit {
   int code;
 };
-// Thrown when the program asks for a frame beyond the end of the script, or keeps
-// copying to the screen within one frame (a loop that no scripted input can end).
+// Thrown when the program asks for a frame beyond the end of the script with no timed
+// event to come, or keeps copying to the screen within one frame (a loop that no
+// scripted input can end).
 struct ScriptExhausted {};
 
 class ScriptedPlatform final : public PlatformBackend {
