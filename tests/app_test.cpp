@@ -394,6 +394,9 @@ TEST(QuickClicks, EachTapBetweenFramesActsOnce) {
     // Each Save writes RULES.INI anew; taking it away after each frame counts them.
     if (std::filesystem::exists(dir.rules())) {
       ++saves;
+      // A Save leaves the file read-only; Windows removes no read-only file.
+      std::filesystem::permissions(dir.rules(), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
       std::filesystem::remove(dir.rules());
     }
   };
@@ -409,6 +412,31 @@ TEST(QuickClicks, EachTapBetweenFramesActsOnce) {
     if (micros < 250 * Ms) {
       EXPECT_EQ(state, (EditorState{0, 0, 0, 0})) << "at " << micros;
     }
+}
+
+// A tap made while the prompt still shows (in the pause after its last place) belongs to
+// the prompt: it does not act where the prompt leaves the pointer ("Cloakable:").
+TEST(QuickClicks, ATapWhileThePromptShowsActsNowhereAfterIt) {
+  ProgramDir dir;
+  ScriptedPlatform platform;
+  PastTitle(platform);
+  OpenLightTank(platform);
+  AddFrame(platform, PriceSpot, true);
+  platform.Add(ScriptInput{}, 400);
+  int promptFrames = 0;
+  platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
+    if (platform.mouseWindow != std::array<int, 4>{0, 0, 303, 12}) return;
+    ++promptFrames;
+    if (promptFrames == 1) {
+      for (int i = 0; i < 4; ++i) QuickKeyAt(platform, platform.nowMicros + (5 + 2 * i) * Ms, DigitScanCode("1209"[i]));
+      QuickKeyAt(platform, platform.nowMicros + 3000 * Ms, ScanEscape);
+    }
+    if (promptFrames == 5) TapAt(platform, platform.nowMicros + 60 * Ms);  // the 9 is typed in this frame
+  };
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(promptFrames, 5);
+  EXPECT_EQ(VehicleTable[2].Cost, 1209);
+  EXPECT_EQ(VehicleTable[2].Cloakable, DefaultVehicles[2].Cloakable);
 }
 
 // Escape in the main loop: a quick press quits as a held one does, but not the press that

@@ -98,6 +98,11 @@ void InputEvents::FrameShown() {
   unseenClick_ = false;
 }
 
+void InputEvents::ForgetClicks() {
+  unseenClick_ = false;
+  latched_ = false;
+}
+
 bool InputEvents::ButtonDown() {
   if (buttons_ != 0) {
     pressSeen_ = true;

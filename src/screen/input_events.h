@@ -22,6 +22,8 @@ class InputEvents {
   void ButtonReleased(uint8_t button);
   // The frame boundary: a click that came and went unseen is down for the frame to come.
   void FrameShown();
+  // The program moved the pointer: a click made where it was acts nowhere.
+  void ForgetClicks();
 
   // What the program reads.
   // The last byte the keyboard sent; a press released before any read returned it is

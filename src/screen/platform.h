@@ -21,7 +21,7 @@ void CopyToScreen(const uint8_t* frame);  // whole-frame copy to the screen with
 // Mouse
 uint16_t MouseReset();        // non-zero when a pointer device (a window system) is there
 // Any button, asked afresh at every call; a click that came and went between two frames
-// counts as held for the whole next frame.
+// counts as held for the whole next frame, unless SetMousePosition moved the pointer.
 bool ButtonDown();
 void ReadMouse();             // sets MouseX, MouseY
 void SetMousePosition(int x, int y);

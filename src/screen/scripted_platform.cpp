@@ -165,6 +165,7 @@ void ScriptedPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
 
 void ScriptedPlatform::SetMousePosition(int x, int y) {
   Enter();
+  input_.ForgetClicks();
   pointer = {x, y};
   ClampPointer();
 }

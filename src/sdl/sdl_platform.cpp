@@ -313,6 +313,7 @@ void SdlPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
 void SdlPlatform::SetMousePosition(int x, int y) {
   State& s = *state_;
   s.Pump();  // the window's size as it is now
+  s.input.ForgetClicks();
   s.parkedX = x;
   s.parkedY = y;
   if (!s.window) return;
