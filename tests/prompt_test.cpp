@@ -188,6 +188,21 @@ TEST(Prompt, KeysTypedAheadComeOnePauseApart) {
   }
 }
 
+// The Escape that cancels is held: the prompt stays until it is released, also when a
+// Shift pressed for a digit before it came and went without a read of the scan code.
+TEST(Prompt, CancellingEscapeIsWaitedForWhateverCameBefore) {
+  constexpr uint8_t LeftShift = 0x2A;
+  ScriptedPlatform platform;
+  platform.At(20000, HostEvent::ShiftDown(LeftShift)).At(25000, HostEvent::KeyDown(Key(9), U'9'));
+  platform.At(60000, HostEvent::KeyUp(Key(9))).At(65000, HostEvent::KeyUp(LeftShift));
+  platform.At(300000, HostEvent::KeyDown(Escape)).At(1500000, HostEvent::KeyUp(Escape));
+  platform.Add(ScriptInput{}, 300);
+  ScreenHarness harness(platform);
+  EXPECT_EQ(PromptNumber(PriceText, 4, CategoryMenu), std::nullopt);
+  EXPECT_GE(platform.nowMicros, 1500000u) << "the prompt closed while Escape was held";
+  EXPECT_NE(ReadScanCode(), Escape);
+}
+
 // While a key is held without repeats, the entry shows it once, however many passes run.
 TEST(Prompt, HeldKeyIsNotTypedAgainOnEveryPass) {
   ScriptedPlatform platform;

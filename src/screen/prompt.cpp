@@ -94,6 +94,9 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, 
     } else if (code == ScanEscape) {
       cancelled = true;
       closedByKey = true;
+      // From here only the keyboard's state counts: a press missed earlier (a Shift
+      // tapped for a digit) must not end the wait while Escape is still held.
+      FlushKeyboardBuffer();
     }
     if (position == static_cast<size_t>(maxDigits) + 1) finished = true;
   }

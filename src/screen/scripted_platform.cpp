@@ -80,7 +80,8 @@ void ScriptedPlatform::Apply(const HostEvent& event) {
     case HostEvent::Kind::KeyDown:
     case HostEvent::Kind::KeyRepeat:
       // A repeat of a key that is not down is its first press.
-      input_.KeyDown(LayoutScanCode(event.code, event.typed), true, event.kind == HostEvent::Kind::KeyRepeat);
+      input_.KeyDown(LayoutScanCode(event.code, event.typed), event.stored,
+                     event.kind == HostEvent::Kind::KeyRepeat);
       break;
     case HostEvent::Kind::KeyUp:
       input_.KeyUp(event.code);

@@ -37,8 +37,10 @@ struct HostEvent {
   uint8_t code = 0;    // the key's make code (for KeyUp as it went down), or the buttons
   char32_t typed = 0;  // what the host layout typed with the key (0: nothing)
   int x = 0, y = 0;    // where the pointer moved to, driver coordinates
+  bool stored = true;  // the key is a keystroke for the type-ahead buffer (not a shift)
 
   static HostEvent KeyDown(uint8_t make, char32_t typed = 0) { return {Kind::KeyDown, make, typed}; }
+  static HostEvent ShiftDown(uint8_t make) { return {Kind::KeyDown, make, 0, 0, 0, false}; }
   static HostEvent KeyRepeat(uint8_t make, char32_t typed = 0) { return {Kind::KeyRepeat, make, typed}; }
   static HostEvent KeyUp(uint8_t code) { return {Kind::KeyUp, code}; }
   static HostEvent Press(uint8_t buttons = 1) { return {Kind::Press, buttons}; }
