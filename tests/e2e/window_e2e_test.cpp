@@ -38,7 +38,10 @@ class ProgramCopy {
   uintmax_t originalSize() const { return originalSize_; }
   const TempDir& dir() const { return dir_; }
 
-  pid_t Start(const std::vector<std::string>& env) {
+  // A report's message box would wait for a click (the test's own environment may lack
+  // the variable: CTest keeps only the first entry of the list in tests/e2e.cmake).
+  pid_t Start(std::vector<std::string> env) {
+    env.push_back("VARNOK_NO_DIALOG=1");
     return SpawnProcess({program_}, dir_.path(), env, stdoutPath(), dir_.file("stderr.txt"));
   }
 
