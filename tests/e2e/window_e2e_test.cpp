@@ -234,7 +234,7 @@ TEST(Window, EscapeAndClosingTheWindowEndWithZeroAndWriteNothing) {
     ASSERT_TRUE(s.PastTitle());
     if (close) {
       s.window().RequestClose();
-      EXPECT_EQ(s.Wait(WaitMs), 0);
+      EXPECT_EQ(s.Wait(WaitMs), 0) << ReadFileText(copy.dir().file("stderr.txt"));
     } else {
       EXPECT_EQ(s.EscapeAndWait(), 0);
     }
