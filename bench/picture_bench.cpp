@@ -32,6 +32,7 @@ class QuietPlatform final : public PlatformBackend {
   void SetMousePosition(int, int) override {}
   void SetMouseWindow(int, int, int, int) override {}
   uint8_t ReadScanCode() override { return 0; }
+  bool ReadKey(uint8_t&) override { return false; }
   bool KeyWaiting() override { return false; }
   void FlushKeyboardBuffer() override {}
   void DelayMs(uint16_t) override {}

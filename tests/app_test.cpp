@@ -12,8 +12,10 @@
 #include "editor/screens.h"
 #include "rules/tables.h"
 #include "screen/frames.h"
+#include "screen/scan_codes.h"
 #include "screen/scripted_platform.h"
 #include "shell/settings.h"
+#include "support/edit_script.h"
 #include "support/editor_run.h"
 #include "support/files.h"
 
@@ -129,7 +131,7 @@ TEST(Startup, TitleEndsAtOnceOnAWaitingKeyAndLeavesIt) {
   platform.Add(KeyWaiting()).Add(Scan(Escape));
   EXPECT_EQ(RunScripted(platform), 0);
   EXPECT_EQ(titleCopies, 1);
-  EXPECT_EQ(platform.keysWaiting, 1) << "the main loop never takes keys out of the buffer";
+  EXPECT_EQ(platform.KeysWaiting(), 2) << "the main loop never takes keys (the title's, Escape) out of the buffer";
   EXPECT_EQ(firstPointer, std::make_pair(152, 92));
   EXPECT_EQ(platform.mouseWindow, (std::array<int, 4>{0, 12, 303, 183}));
   EXPECT_EQ(platform.videoMode, 3);
@@ -306,6 +308,169 @@ TEST(QuitByKey, QuittingWithoutSaveWritesNothing) {
   EXPECT_TRUE(dir.programUnchanged());
   EXPECT_EQ(dir.entries().size(), 1u);
   EXPECT_EQ(InfantryTable[1].Cost, 1234) << "the saved tables were loaded";
+}
+
+// Input at exact moments: the whole program sees every key and click once.
+constexpr uint64_t Ms = 1000;
+
+// A press and release of the left button at t, the release half a millisecond later:
+// both come between two frames, as a touchpad's tap sends them.
+void TapAt(ScriptedPlatform& platform, uint64_t micros) {
+  platform.At(micros, HostEvent::Press()).At(micros + 500, HostEvent::Release());
+}
+void QuickKeyAt(ScriptedPlatform& platform, uint64_t micros, uint8_t code) {
+  platform.At(micros, HostEvent::KeyDown(code)).At(micros + 2 * Ms, HostEvent::KeyUp(code));
+}
+
+// "1209" typed into the Light tank's price (4 places) at the rhythms people type at: a key
+// every so many milliseconds, each held so long, from the moment the prompt shows.
+struct RhythmCase {
+  const char* name;
+  uint64_t everyMs, holdMs;
+};
+void PrintTo(const RhythmCase& c, std::ostream* os) { *os << c.name; }
+
+class TypingRhythm : public testing::TestWithParam<RhythmCase> {};
+
+TEST_P(TypingRhythm, StoresEveryDigitOnce) {
+  const RhythmCase& c = GetParam();
+  ProgramDir dir;
+  ScriptedPlatform platform;
+  PastTitle(platform);
+  OpenLightTank(platform);
+  AddFrame(platform, PriceSpot, true);
+  platform.Add(ScriptInput{}, 600);  // frames to run on
+  bool typed = false;
+  platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
+    if (typed || platform.mouseWindow != std::array<int, 4>{0, 0, 303, 12}) return;
+    typed = true;  // the prompt's first frame: start typing
+    const uint64_t start = platform.nowMicros + 30 * Ms;
+    const char digits[] = "1209";
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t code = DigitScanCode(digits[i]);
+      platform.At(start + i * c.everyMs * Ms, HostEvent::KeyDown(code));
+      platform.At(start + (i * c.everyMs + c.holdMs) * Ms, HostEvent::KeyUp(code));
+    }
+    QuickKeyAt(platform, start + 3000 * Ms, ScanEscape);
+  };
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(VehicleTable[2].Cost, 1209);
+  EXPECT_EQ(CurrentEditorState(), (EditorState{2, 2, 0, 0}));
+  EXPECT_EQ(VehicleTable[2].Cloakable, DefaultVehicles[2].Cloakable) << "nothing else was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TypingRhythm,
+                         testing::Values(RhythmCase{"Every250HeldFor90", 250, 90},
+                                         RhythmCase{"Every180HeldFor90", 180, 90},
+                                         RhythmCase{"Every130HeldFor90", 130, 90},
+                                         RhythmCase{"Every100HeldFor80", 100, 80},
+                                         RhythmCase{"Every100HeldFor120Overlapping", 100, 120},
+                                         RhythmCase{"Every200HeldFor170", 200, 170}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Taps whose press and release both fall between two frames: the title ends, a category
+// opens, a list row selects, a switch toggles once, Save saves once; a quick Escape quits.
+TEST(QuickClicks, EachTapBetweenFramesActsOnce) {
+  ProgramDir dir;
+  ScriptedPlatform platform;
+  platform.Add(ScriptInput{}, 400);
+  TapAt(platform, 5 * Ms);  // on the title screen
+  platform.At(200 * Ms, HostEvent::Move(VehiclesSpot.first, VehiclesSpot.second));
+  TapAt(platform, 250 * Ms);
+  platform.At(400 * Ms, HostEvent::Move(LightTankSpot.first, LightTankSpot.second));
+  TapAt(platform, 450 * Ms);
+  platform.At(700 * Ms, HostEvent::Move(180, 62));  // "Cloakable:"
+  TapAt(platform, 750 * Ms);
+  platform.At(1000 * Ms, HostEvent::Move(SaveSpot.first, SaveSpot.second));
+  TapAt(platform, 1050 * Ms);
+  QuickKeyAt(platform, 1400 * Ms, ScanEscape);
+
+  int saves = 0, titleCopies = 0;
+  std::vector<std::pair<uint64_t, EditorState>> states;
+  platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
+    titleCopies += platform.retraces == 0;
+    states.emplace_back(platform.nowMicros, CurrentEditorState());
+    // Each Save writes RULES.INI anew; taking it away after each frame counts them.
+    if (std::filesystem::exists(dir.rules())) {
+      ++saves;
+      // A Save leaves the file read-only; Windows removes no read-only file.
+      std::filesystem::permissions(dir.rules(), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+      std::filesystem::remove(dir.rules());
+    }
+  };
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_GE(platform.nowMicros, 1400 * Ms);
+  EXPECT_LT(platform.nowMicros, 1450 * Ms) << "the quick Escape was not seen at once";
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(CurrentEditorState(), (EditorState{2, 2, 0, 0}));
+  EXPECT_NE(VehicleTable[2].Cloakable, DefaultVehicles[2].Cloakable) << "toggled once, not zero or twice";
+  EXPECT_EQ(titleCopies, 2) << "the tap at 5 ms ends the title at its next copy";
+  // The tap that ended the title lasts into the first frame, at (152, 92): it touches nothing.
+  for (const auto& [micros, state] : states)
+    if (micros < 250 * Ms) {
+      EXPECT_EQ(state, (EditorState{0, 0, 0, 0})) << "at " << micros;
+    }
+}
+
+// A tap made while the prompt still shows (in the pause after its last place) belongs to
+// the prompt: it does not act where the prompt leaves the pointer ("Cloakable:").
+TEST(QuickClicks, ATapWhileThePromptShowsActsNowhereAfterIt) {
+  ProgramDir dir;
+  ScriptedPlatform platform;
+  PastTitle(platform);
+  OpenLightTank(platform);
+  AddFrame(platform, PriceSpot, true);
+  platform.Add(ScriptInput{}, 400);
+  int promptFrames = 0;
+  platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
+    if (platform.mouseWindow != std::array<int, 4>{0, 0, 303, 12}) return;
+    ++promptFrames;
+    if (promptFrames == 1) {
+      for (int i = 0; i < 4; ++i) QuickKeyAt(platform, platform.nowMicros + (5 + 2 * i) * Ms, DigitScanCode("1209"[i]));
+      QuickKeyAt(platform, platform.nowMicros + 3000 * Ms, ScanEscape);
+    }
+    if (promptFrames == 5) TapAt(platform, platform.nowMicros + 60 * Ms);  // the 9 is typed in this frame
+  };
+  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(promptFrames, 5);
+  EXPECT_EQ(VehicleTable[2].Cost, 1209);
+  EXPECT_EQ(VehicleTable[2].Cloakable, DefaultVehicles[2].Cloakable);
+}
+
+// Escape in the main loop: a quick press quits as a held one does, but not the press that
+// ended the title, nor one that cancelled a prompt.
+TEST(QuitByKey, AQuickEscapeQuitsUnlessItEndedTheTitleOrCancelledAPrompt) {
+  struct Case {
+    const char* name;
+    bool titleByEscape, promptCancelled;
+  };
+  for (const Case& c : {Case{"MainLoop", false, false}, Case{"AfterTheTitle", true, false},
+                        Case{"AfterACancelledPrompt", false, true}}) {
+    SCOPED_TRACE(c.name);
+    ProgramDir dir;
+    ScriptedPlatform platform;
+    if (c.titleByEscape) {
+      QuickKeyAt(platform, 5 * Ms, ScanEscape);
+    } else {
+      PastTitle(platform);
+    }
+    if (c.promptCancelled) {
+      OpenLightTank(platform);
+      AddFrame(platform, PriceSpot, true);
+      platform.Add(ScriptInput{});
+      QuickKeyAt(platform, 600 * Ms, DigitScanCode('5'));
+      QuickKeyAt(platform, 800 * Ms, ScanEscape);
+    }
+    platform.Add(ScriptInput{}, 400);
+    QuickKeyAt(platform, 2000 * Ms, ScanEscape);
+    EXPECT_EQ(RunScripted(platform), 0);
+    EXPECT_GE(platform.nowMicros, 2000 * Ms) << "ended by an Escape that was meant for something else";
+    EXPECT_LT(platform.nowMicros, 2050 * Ms);
+    EXPECT_EQ(VehicleTable[2].Cost, DefaultVehicles[2].Cost);
+    EXPECT_TRUE(dir.programUnchanged());
+  }
 }
 
 // A numeric row opens the prompt inside the loop; the program goes on from there.

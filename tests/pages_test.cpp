@@ -38,6 +38,7 @@ class Probe final : public PlatformBackend {
     inner.SetMouseWindow(x1, y1, x2, y2);
   }
   uint8_t ReadScanCode() override { return inner.ReadScanCode(); }
+  bool ReadKey(uint8_t& code) override { return inner.ReadKey(code); }
   bool KeyWaiting() override { return inner.KeyWaiting(); }
   void FlushKeyboardBuffer() override { inner.FlushKeyboardBuffer(); }
   void DelayMs(uint16_t ms) override {

@@ -83,20 +83,146 @@ TEST_P(PromptEntry, TypesTheNumber) {
 INSTANTIATE_TEST_SUITE_P(Keys, PromptEntry, testing::ValuesIn(PromptCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Prompt, HeldDigitRepeatsAfterEachPause) {
+// Keys at moments of virtual time, the prompt opening at 0: every press types once,
+// whatever the rhythm, the overlap or the pause after each character.
+struct Timed {
+  uint64_t ms;
+  HostEvent event;
+};
+struct TimedCase {
+  const char* name;
+  std::vector<Timed> events;
+  std::optional<int16_t> result;
+};
+void PrintTo(const TimedCase& c, std::ostream* os) { *os << c.name; }
+
+// The keys (digits, '-', '\n' Enter, '\b' Backspace, '\x1b' Escape) pressed every
+// everyMs from startMs, each held holdMs.
+std::vector<Timed> Rhythm(std::string_view keys, uint64_t everyMs, uint64_t holdMs, uint64_t startMs = 20) {
+  std::vector<Timed> events;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const char key = keys[i];
+    const uint8_t code = key == '-'    ? Minus
+                         : key == '\n' ? Enter
+                         : key == '\b' ? Backspace
+                         : key == 27   ? Escape
+                                       : Key(key - '0');
+    events.push_back({startMs + i * everyMs, HostEvent::KeyDown(code)});
+    events.push_back({startMs + i * everyMs + holdMs, HostEvent::KeyUp(code)});
+  }
+  return events;
+}
+
+std::vector<Timed> Joined(std::vector<Timed> a, const std::vector<Timed>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const TimedCase TimedCases[] = {
+    // How people type: slowly, fast, overlapping, with long holds.
+    {"Every250HeldFor90", Rhythm("1209", 250, 90), 1209},
+    {"Every180HeldFor90", Rhythm("1209", 180, 90), 1209},
+    {"Every130HeldFor90", Rhythm("1209", 130, 90), 1209},
+    {"Every100HeldFor80", Rhythm("1209", 100, 80), 1209},
+    {"Every100HeldFor120EachDownBeforeTheLastIsUp", Rhythm("1209", 100, 120), 1209},
+    {"Every200HeldFor170", Rhythm("1209", 200, 170), 1209},
+    {"AllWithinOneFrame", Rhythm("1209", 3, 2, 16), 1209},
+    {"PressedAndReleasedWithinThePause", Joined(Rhythm("1", 0, 5, 20), Rhythm("209", 40, 20, 50)), 1209},
+    {"ThreeKeysDownAtOnce",
+     {{20, HostEvent::KeyDown(Key(1))}, {21, HostEvent::KeyDown(Key(2))}, {22, HostEvent::KeyDown(Key(0))},
+      {300, HostEvent::KeyUp(Key(1))}, {301, HostEvent::KeyUp(Key(2))}, {302, HostEvent::KeyUp(Key(0))},
+      {400, HostEvent::KeyDown(Key(9))}},
+     1209},
+    // Enter, Backspace and Escape are presses too: none lost, none twice.
+    {"QuickEnter", Rhythm("12\n", 60, 10), 12},
+    {"QuickBackspace", Rhythm("12\b3\n", 60, 10), 13},
+    {"BackspacesWithinOnePause", Rhythm("12\b\b\b5\n", 20, 5), 5},
+    {"MinusAndDigitsAtOnce", Rhythm("-99\n", 2, 1), -99},
+    {"QuickEscapeCancelsAndTheKeysAfterItTypeNothing", Rhythm("1\x1b" "56\n", 60, 10), std::nullopt},
+    {"EscapeHeldCancels", {{30, HostEvent::KeyDown(Escape)}, {1500, HostEvent::KeyUp(Escape)}}, std::nullopt},
+    // A held key types again only when the host repeats it.
+    {"HeldKeyWithoutRepeatsTypesOnce",
+     {{20, HostEvent::KeyDown(Key(7))}, {2000, HostEvent::KeyUp(Key(7))}, {2100, HostEvent::KeyDown(Enter)}}, 7},
+    {"HeldKeyTypesAgainAtEachRepeat",
+     {{20, HostEvent::KeyDown(Key(7))},
+      {520, HostEvent::KeyRepeat(Key(7))},
+      {553, HostEvent::KeyRepeat(Key(7))},
+      {586, HostEvent::KeyUp(Key(7))},
+      {700, HostEvent::KeyDown(Enter)}},
+     777},
+};
+
+class PromptTiming : public testing::TestWithParam<TimedCase> {};
+
+TEST_P(PromptTiming, EveryPressTypesOnce) {
+  const TimedCase& c = GetParam();
   ScriptedPlatform platform;
-  platform.Add(ScriptInput{}).Add(Scan(Key(6))).Add(ScriptInput{}, 3);
+  for (const Timed& t : c.events) platform.At(t.ms * 1000, t.event);
+  platform.Add(ScriptInput{}, 300);  // frames to run on after the last event
+  ScreenHarness harness(platform);
+  MenuState = 0;
+  SelectedItem = 0;
+  EXPECT_EQ(PromptNumber(PriceText, 4, CategoryMenu), c.result);
+  EXPECT_EQ(platform.KeysWaiting(), 0) << "keys left at the close are forgotten";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rhythms, PromptTiming, testing::ValuesIn(TimedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pause after each character stays: a key waiting in the buffer comes 150 ms after the
+// one before, in the first frame after the pause.
+TEST(Prompt, KeysTypedAheadComeOnePauseApart) {
+  ScriptedPlatform platform;
+  for (const Timed& t : Rhythm("1209", 2, 1, 16)) platform.At(t.ms * 1000, t.event);
+  platform.Add(ScriptInput{}, 300);
   ScreenHarness harness(platform);
   std::vector<uint64_t> presented;
   platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
     presented.push_back(platform.nowMicros);
   };
-  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", 4, CategoryMenu), 6666);
-  ASSERT_EQ(presented.size(), 4u);
-  for (size_t i = 1; i < presented.size(); ++i) {
+  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", 4, CategoryMenu), 1209);
+  ASSERT_EQ(presented.size(), 5u) << "a frame with nothing typed, then one frame a key";
+  for (size_t i = 2; i < presented.size(); ++i) {
     EXPECT_GE(presented[i] - presented[i - 1], 150000u);
-    EXPECT_LT(presented[i] - presented[i - 1], 150000u + 50000u);
+    EXPECT_LT(presented[i] - presented[i - 1], 150000u + 15000u);
   }
+}
+
+// The Escape that cancels is held: the prompt stays until it is released, also when a
+// Shift pressed for a digit before it came and went without a read of the scan code.
+TEST(Prompt, CancellingEscapeIsWaitedForWhateverCameBefore) {
+  constexpr uint8_t LeftShift = 0x2A;
+  ScriptedPlatform platform;
+  platform.At(20000, HostEvent::ShiftDown(LeftShift)).At(25000, HostEvent::KeyDown(Key(9), U'9'));
+  platform.At(60000, HostEvent::KeyUp(Key(9))).At(65000, HostEvent::KeyUp(LeftShift));
+  platform.At(300000, HostEvent::KeyDown(Escape)).At(1500000, HostEvent::KeyUp(Escape));
+  platform.Add(ScriptInput{}, 300);
+  ScreenHarness harness(platform);
+  EXPECT_EQ(PromptNumber(PriceText, 4, CategoryMenu), std::nullopt);
+  EXPECT_GE(platform.nowMicros, 1500000u) << "the prompt closed while Escape was held";
+  EXPECT_NE(ReadScanCode(), Escape);
+}
+
+// While a key is held without repeats, the entry shows it once, however many passes run.
+TEST(Prompt, HeldKeyIsNotTypedAgainOnEveryPass) {
+  ScriptedPlatform platform;
+  platform.keepScreens = true;
+  platform.At(20000, HostEvent::KeyDown(Key(6))).At(1000000, HostEvent::KeyRepeat(Key(6)));
+  platform.At(1100000, HostEvent::KeyUp(Key(6))).At(1200000, HostEvent::KeyDown(Enter));
+  platform.Add(ScriptInput{}, 300);
+  ScreenHarness harness(platform);
+  std::vector<uint64_t> shownAt;
+  platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) { shownAt.push_back(platform.nowMicros); };
+  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", 4, CategoryMenu), 66);
+  const auto& screens = platform.Screens();
+  ASSERT_EQ(screens.size(), shownAt.size());
+  size_t held = 0;
+  for (size_t i = 1; i < screens.size(); ++i) {
+    if (shownAt[i] < 200000 || shownAt[i] > 1000000) continue;
+    ++held;
+    EXPECT_EQ(screens[i].pixels, screens[i - 1].pixels) << "the held 6 was typed again at " << shownAt[i];
+  }
+  EXPECT_GT(held, 50u) << "the prompt kept running its frames while the key was held";
 }
 
 TEST(Prompt, ScreensBeneathShowNoHighlightAndTakeNoPress) {
@@ -108,7 +234,7 @@ TEST(Prompt, ScreensBeneathShowNoHighlightAndTakeNoPress) {
   platform.Add(held);
   ScriptInput typing = held;
   typing.move.reset();  // the mouse stays where the prompt put it
-  typing.typeKeys = 1;
+  typing.typeKeys = 0;
   typing.scanCode = Key(4);
   platform.Add(typing);
   typing.scanCode = Release(4);
@@ -139,7 +265,7 @@ TEST(Prompt, ScreensBeneathShowNoHighlightAndTakeNoPress) {
   EXPECT_EQ((EditorState{MenuState, SelectedItem, VehicleListPage, BuildingListPage}),
             (EditorState{2, 0, 0, 0}));
   EXPECT_TRUE(platform.paletteWrites.empty()) << "no pointer is drawn while the prompt is open";
-  EXPECT_EQ(platform.keysWaiting, 0) << "typed keys do not pile up";
+  EXPECT_EQ(platform.KeysWaiting(), 0) << "keys typed before and during the prompt are gone after it";
   EXPECT_EQ(platform.pointer, std::make_pair(202, 65));
   EXPECT_EQ(platform.mouseWindow, (std::array<int, 4>{0, 12, 303, 183}));
   EXPECT_EQ(MouseY, 51);

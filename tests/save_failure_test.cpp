@@ -198,7 +198,15 @@ TEST(FailedSave, AHardLinkedRulesFileKeepsItsOtherNameAndItsMarks) {
       EXPECT_EQ(rulesStat.st_mode & 0222, 0u) << "the new RULES.INI is read-only";
       EXPECT_GT(fs::file_size(setup.rules()), 10000u);
     }
-    EXPECT_EQ(Entries(setup.workDir()), (std::vector<std::string>{"RULES.INI", "game.ini"}));
+    // A successful Save keeps the foreign file's bytes beside it; a failed one leaves nothing.
+    std::vector<std::string> entries = Entries(setup.workDir());
+    if (!fail) {
+      ASSERT_EQ(entries.size(), 3u);
+      ASSERT_EQ(entries[1].rfind("RULES.INI.bak-", 0), 0u) << entries[1];
+      EXPECT_EQ(ReadFileBytes(setup.workDir() + "/" + entries[1]), (Bytes{'[', 'X', ']', '\r', '\n'}));
+      entries.erase(entries.begin() + 1);
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"RULES.INI", "game.ini"}));
   }
 }
 

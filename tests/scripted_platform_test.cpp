@@ -136,9 +136,9 @@ TEST_F(Scripted, TypeAheadHoldsFifteenUntilFlushed) {
   platform.Add(Type(2)).Add(Type(20)).Add(ScriptInput{});
   EXPECT_TRUE(KeyWaiting());
   EXPECT_TRUE(ButtonOrKey());
-  EXPECT_EQ(platform.keysWaiting, 2);  // testing takes nothing out
+  EXPECT_EQ(platform.KeysWaiting(), 2);  // testing takes nothing out
   WaitRetrace();
-  EXPECT_EQ(platform.keysWaiting, 15);
+  EXPECT_EQ(platform.KeysWaiting(), 15);
   FlushKeyboardBuffer();
   EXPECT_FALSE(KeyWaiting());
   EXPECT_FALSE(ButtonOrKey());

@@ -450,6 +450,86 @@ TEST_F(SdlWindowTest, AnyOfTheThreeButtonsIsDownAndEachCallLooksAfresh) {
   EXPECT_FALSE(::KeyWaiting());  // clicks type nothing
 }
 
+// A press and release that reach the program in one pump: the host's own button state
+// never shows them, the events do.
+TEST_F(SdlWindowTest, AClickWithinOnePumpIsDownForTheWholeNextFrame) {
+  ASSERT_NE(FocusWindow(), nullptr);
+  std::vector<uint8_t> frame(FrameSize, Field);
+  struct Case {
+    const char* name;
+    std::function<void()> click;
+  };
+  const Case cases[] = {
+      {"events queued together",
+       [&] {
+         for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+           SDL_Event event{};
+           event.button.type = type;
+           event.button.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
+           event.button.button = SDL_BUTTON_LEFT;
+           event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+           ASSERT_EQ(SDL_PushEvent(&event), 1);
+         }
+       }},
+      {"xdotool click",
+       [&] {
+         ASSERT_TRUE(Shell("xdotool click 1"));
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both in the queue, unread
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::CopyToScreen(frame.data());
+    c.click();
+    ::CopyToScreen(frame.data());  // the frame boundary
+    EXPECT_FALSE(SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) << "the host's state shows no click";
+    EXPECT_TRUE(::ButtonDown());
+    ::DelayMs(20);
+    EXPECT_TRUE(::ButtonDown()) << "down for the whole frame";
+    EXPECT_TRUE(::ButtonOrKey());
+    ::CopyToScreen(frame.data());
+    EXPECT_FALSE(::ButtonDown()) << "one frame only";
+  }
+}
+
+// Keys pressed and released before anything read them are still typed, in order, and the
+// scan code shows each press once.
+TEST_F(SdlWindowTest, KeysWithinOnePumpAreEachReadOnce) {
+  SDL_Window* sdlWindow = FocusWindow();
+  ASSERT_NE(sdlWindow, nullptr);
+  ::FlushKeyboardBuffer();
+  auto push = [&](Uint32 type, SDL_Scancode key, SDL_Keycode symbol, uint8_t repeat = 0) {
+    SDL_Event event{};
+    event.key.type = type;
+    event.key.windowID = SDL_GetWindowID(sdlWindow);
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat;
+    event.key.keysym.scancode = key;
+    event.key.keysym.sym = symbol;
+    return SDL_PushEvent(&event) == 1;
+  };
+  // 1 and 2 overlapping, then Escape tapped, then 0 held with one auto-repeat.
+  ASSERT_TRUE(push(SDL_KEYDOWN, SDL_SCANCODE_1, SDLK_1));
+  ASSERT_TRUE(push(SDL_KEYDOWN, SDL_SCANCODE_2, SDLK_2));
+  ASSERT_TRUE(push(SDL_KEYUP, SDL_SCANCODE_1, SDLK_1));
+  ASSERT_TRUE(push(SDL_KEYUP, SDL_SCANCODE_2, SDLK_2));
+  ASSERT_TRUE(push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+  ASSERT_TRUE(push(SDL_KEYUP, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+  ASSERT_TRUE(push(SDL_KEYDOWN, SDL_SCANCODE_0, SDLK_0));
+  ASSERT_TRUE(push(SDL_KEYDOWN, SDL_SCANCODE_0, SDLK_0, 1));
+  EXPECT_EQ(::ReadScanCode(), 2);
+  EXPECT_EQ(::ReadScanCode(), 3);
+  EXPECT_EQ(::ReadScanCode(), 1) << "a quick Escape";
+  EXPECT_EQ(::ReadScanCode(), 11);
+  EXPECT_EQ(::ReadScanCode(), 11);
+  std::vector<int> keys;
+  for (uint8_t key = 0; ::ReadKey(key);) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<int>{2, 3, 1, 11, 11}));
+  EXPECT_FALSE(::KeyWaiting());
+  ASSERT_TRUE(push(SDL_KEYUP, SDL_SCANCODE_0, SDLK_0));
+  EXPECT_EQ(::ReadScanCode(), 11 + 128);
+}
+
 TEST_F(SdlWindowTest, HostKeysArriveAsSetOneScanCodes) {
   ASSERT_NE(FocusWindow(), nullptr);
   struct Case {
@@ -743,6 +823,9 @@ TEST_F(SdlWindowTest, DigitsAndMinusArriveWithTheCodesOfTheirUsKeys) {
       ASSERT_TRUE(pushText(c.text));
     }
     EXPECT_EQ(::ReadScanCode(), c.make);
+    uint8_t typed = 0;
+    ASSERT_TRUE(::ReadKey(typed));
+    EXPECT_EQ(typed, c.make) << "the press in the type-ahead buffer has the same code";
     ASSERT_TRUE(pushKey(SDL_KEYUP, c));
     EXPECT_EQ(::ReadScanCode(), c.make + 128);
     // Text that follows no key press (an input method's) changes nothing.

@@ -30,6 +30,7 @@ void SetMousePosition(int x, int y) { Backend->SetMousePosition(x, y); }
 void SetMouseWindow(int x1, int y1, int x2, int y2) { Backend->SetMouseWindow(x1, y1, x2, y2); }
 
 uint8_t ReadScanCode() { return Backend->ReadScanCode(); }
+bool ReadKey(uint8_t& code) { return Backend->ReadKey(code); }
 bool KeyWaiting() { return Backend->KeyWaiting(); }
 bool ButtonOrKey() { return ButtonDown() || KeyWaiting(); }
 void FlushKeyboardBuffer() { Backend->FlushKeyboardBuffer(); }

@@ -21,16 +21,21 @@ void CopyToScreen(const uint8_t* frame);  // whole-frame copy to the screen with
 
 // Mouse
 uint16_t MouseReset();        // non-zero when a pointer device (a window system) is there
-bool ButtonDown();            // any button, asked afresh at every call
+// Any button, asked afresh at every call; a click that came and went between two frames
+// counts as held for the whole next frame, unless SetMousePosition moved the pointer.
+bool ButtonDown();
 void ReadMouse();             // sets MouseX, MouseY
 void SetMousePosition(int x, int y);
 void SetMouseWindow(int x1, int y1, int x2, int y2);
 
 // Keyboard
-uint8_t ReadScanCode();       // last scan-code-set-1 byte the keyboard sent
+// The last scan-code-set-1 byte the keyboard sent; a press released before any read
+// returned it is returned once first.
+uint8_t ReadScanCode();
+bool ReadKey(uint8_t& code);  // takes the oldest key press from the type-ahead buffer
 bool KeyWaiting();            // type-ahead buffer not empty
 bool ButtonOrKey();           // ButtonDown() || KeyWaiting()
-void FlushKeyboardBuffer();
+void FlushKeyboardBuffer();   // forgets every key press not yet read
 
 // Time
 void DelayMs(uint16_t ms);
@@ -46,13 +51,14 @@ class PlatformBackend {
   virtual void SetVideoMode(int mode) = 0;
   virtual void WaitRetrace() = 0;
   virtual void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) = 0;
-  // Copies this frame (64000 palette indices) to the screen.
+  // Copies this frame (64000 palette indices) to the screen; the end of a frame for input.
   virtual void ShowFrame(const uint8_t* frame) = 0;
   virtual bool ButtonDown() = 0;
   virtual void ReadMouse(uint16_t& x, uint16_t& y) = 0;
   virtual void SetMousePosition(int x, int y) = 0;
   virtual void SetMouseWindow(int x1, int y1, int x2, int y2) = 0;
   virtual uint8_t ReadScanCode() = 0;
+  virtual bool ReadKey(uint8_t& code) = 0;
   virtual bool KeyWaiting() = 0;
   virtual void FlushKeyboardBuffer() = 0;
   virtual void DelayMs(uint16_t ms) = 0;

@@ -1,5 +1,5 @@
-// The modal number prompt: its own frame loop over the screens beneath, fed by the
-// keyboard's last scan code.
+// The modal number prompt: its own frame loop over the screens beneath, fed by the key
+// presses in the type-ahead buffer, one a frame.
 #include "screen/prompt.h"
 
 #include <cstring>
@@ -51,6 +51,8 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, 
   bool cancelled = false;
   // Left of every box beneath: the screens drawn behind the prompt take no click.
   MouseX = maxDigits;
+  // Keys typed before the prompt opened are not meant for it.
+  FlushKeyboardBuffer();
 
   while (!finished) {
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
@@ -60,12 +62,16 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, 
     DrawText(CentredColumn(entry), 65, 31, entry);
     PresentFrame();
 
-    const uint8_t code = ReadScanCode();
-    const bool room = position <= entry.size();
     if (cancelled) {
       // The last key stays Escape while it is held: the main loop would take it for Quit.
-      finished = code != ScanEscape;
-    } else if (code >= ScanOne && code <= ScanZero && room) {
+      finished = ReadScanCode() != ScanEscape;
+      continue;
+    }
+    // Each press types once; presses made during the pause wait in the buffer.
+    uint8_t code = 0;
+    if (!ReadKey(code)) continue;
+    const bool room = position <= entry.size();
+    if (code >= ScanOne && code <= ScanZero && room) {
       entry[position - 1] = code == ScanZero ? '0' : static_cast<char>('0' + code - 1);
       DelayMs(KeyPauseMs);
       ++position;
@@ -88,10 +94,13 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, 
     } else if (code == ScanEscape) {
       cancelled = true;
       closedByKey = true;
+      // From here only the keyboard's state counts: a press missed earlier (a Shift
+      // tapped for a digit) must not end the wait while Escape is still held.
+      FlushKeyboardBuffer();
     }
-    FlushKeyboardBuffer();
     if (position == static_cast<size_t>(maxDigits) + 1) finished = true;
   }
+  FlushKeyboardBuffer();
   if (closedByKey) MouseX = 256;
 
   const int16_t result = EntryValue(entry);

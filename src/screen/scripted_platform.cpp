@@ -9,7 +9,7 @@ namespace {
 // tick k starts at ceil(k * RetraceMicrosNum / RetraceMicrosDen) microseconds.
 constexpr uint64_t RetraceMicrosNum = 1'000'000'000;
 constexpr uint64_t RetraceMicrosDen = 70'086;
-constexpr int TypeAheadCapacity = 15;
+constexpr uint8_t NoKey = 0;  // a keystroke of a key the program reads nothing from
 
 uint64_t TickStart(uint64_t tick) {
   return (tick * RetraceMicrosNum + RetraceMicrosDen - 1) / RetraceMicrosDen;
@@ -25,11 +25,17 @@ ScriptedPlatform& ScriptedPlatform::Add(const ScriptInput& input, int frames) {
   return *this;
 }
 
+ScriptedPlatform& ScriptedPlatform::At(uint64_t micros, const HostEvent& event) {
+  timed_.emplace(micros, event);
+  return *this;
+}
+
 // Frame 0 starts with the first platform call, so that a script added after
 // construction still feeds it.
 void ScriptedPlatform::Enter() {
   if (!started_) {
     started_ = true;
+    ApplyTimedEvents();
     if (!script_.empty()) BeginFrame();
   }
   if (closed_) throw ProgramExit{0};
@@ -43,9 +49,21 @@ void ScriptedPlatform::BeginFrame() {
     pointer = *input.move;
     ClampPointer();
   }
-  buttons_ = input.buttons;
-  if (input.scanCode) scanCode_ = LayoutScanCode(*input.scanCode, input.typed);
-  keysWaiting = std::clamp(keysWaiting + std::max(input.typeKeys, 0), 0, TypeAheadCapacity);
+  // The frame's button state, as the presses and releases that lead to it.
+  const auto pressed = static_cast<uint8_t>(input.buttons & ~scriptButtons_);
+  const auto released = static_cast<uint8_t>(scriptButtons_ & ~input.buttons);
+  scriptButtons_ = input.buttons;
+  if (released) input_.ButtonReleased(released);
+  if (pressed) input_.ButtonPressed(pressed);
+  if (input.scanCode) {
+    const uint8_t byte = *input.scanCode;
+    if (byte & BreakBit) {
+      Apply(HostEvent::KeyUp(byte));
+    } else {
+      Apply(HostEvent::KeyRepeat(byte, input.typed));
+    }
+  }
+  for (int i = 0; i < input.typeKeys; ++i) input_.StoreKeystroke(NoKey);
   if (input.close) closed_ = true;
   if (!input.drop.empty()) drops.push_back(input.drop);
 }
@@ -56,6 +74,38 @@ bool ScriptedPlatform::TakeDroppedFile(std::string& path) {
   path = drops.front();
   drops.pop_front();
   return true;
+}
+
+void ScriptedPlatform::ApplyTimedEvents() {
+  while (!timed_.empty() && timed_.begin()->first <= nowMicros) {
+    const HostEvent event = timed_.begin()->second;
+    timed_.erase(timed_.begin());
+    Apply(event);
+  }
+}
+
+void ScriptedPlatform::Apply(const HostEvent& event) {
+  switch (event.kind) {
+    case HostEvent::Kind::KeyDown:
+    case HostEvent::Kind::KeyRepeat:
+      // A repeat of a key that is not down is its first press.
+      input_.KeyDown(LayoutScanCode(event.code, event.typed), event.stored,
+                     event.kind == HostEvent::Kind::KeyRepeat);
+      break;
+    case HostEvent::Kind::KeyUp:
+      input_.KeyUp(event.code);
+      break;
+    case HostEvent::Kind::Press:
+      input_.ButtonPressed(event.code);
+      break;
+    case HostEvent::Kind::Release:
+      input_.ButtonReleased(event.code);
+      break;
+    case HostEvent::Kind::Move:
+      pointer = {event.x, event.y};
+      ClampPointer();
+      break;
+  }
 }
 
 void ScriptedPlatform::ClampPointer() {
@@ -75,10 +125,15 @@ void ScriptedPlatform::SetVideoMode(int mode) {
 
 void ScriptedPlatform::WaitRetrace() {
   Enter();
-  if (script_.empty()) throw ScriptExhausted{};
+  if (script_.empty() && timed_.empty()) throw ScriptExhausted{};
   nowMicros = TickStart(TickAt(nowMicros) + 1);
   ++retraces;
-  BeginFrame();
+  ApplyTimedEvents();
+  if (script_.empty()) {
+    copiesThisFrame_ = 0;
+  } else {
+    BeginFrame();
+  }
 }
 
 void ScriptedPlatform::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -89,10 +144,17 @@ void ScriptedPlatform::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green
   palette_[index * 3 + 2] = blue;
 }
 
+// A second copy within one retrace period waits for the next, as on the host.
 void ScriptedPlatform::ShowFrame(const uint8_t* frame) {
   Enter();
-  // Input changes only at a retrace: a loop that keeps copying without one can never end.
-  if (++copiesThisFrame_ > MaxCopiesPerFrame) throw ScriptExhausted{};
+  // Frame input changes only at a retrace: a loop that keeps copying without one, with
+  // no timed event to come, can never end.
+  if (++copiesThisFrame_ > MaxCopiesPerFrame && timed_.empty()) throw ScriptExhausted{};
+  const auto tick = static_cast<int64_t>(TickAt(nowMicros));
+  if (tick <= lastCopyTick_) nowMicros = TickStart(static_cast<uint64_t>(lastCopyTick_) + 1);
+  lastCopyTick_ = static_cast<int64_t>(TickAt(nowMicros));
+  ApplyTimedEvents();
+  input_.FrameShown();
   ++screenUpdates;
   std::copy(frame, frame + FrameSize, screen_.begin());
   if (onScreen) onScreen(screen_.data(), palette_);
@@ -101,7 +163,7 @@ void ScriptedPlatform::ShowFrame(const uint8_t* frame) {
 
 bool ScriptedPlatform::ButtonDown() {
   Enter();
-  return buttons_ != 0;
+  return input_.ButtonDown();
 }
 
 void ScriptedPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
@@ -113,6 +175,7 @@ void ScriptedPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
 
 void ScriptedPlatform::SetMousePosition(int x, int y) {
   Enter();
+  input_.ForgetClicks();
   pointer = {x, y};
   ClampPointer();
 }
@@ -126,20 +189,26 @@ void ScriptedPlatform::SetMouseWindow(int x1, int y1, int x2, int y2) {
 
 uint8_t ScriptedPlatform::ReadScanCode() {
   Enter();
-  return scanCode_;
+  return input_.ScanCode();
+}
+
+bool ScriptedPlatform::ReadKey(uint8_t& code) {
+  Enter();
+  return input_.NextKey(code);
 }
 
 bool ScriptedPlatform::KeyWaiting() {
   Enter();
-  return keysWaiting > 0;
+  return input_.KeyWaiting();
 }
 
 void ScriptedPlatform::FlushKeyboardBuffer() {
   Enter();
-  keysWaiting = 0;
+  input_.FlushKeyboard();
 }
 
 void ScriptedPlatform::DelayMs(uint16_t ms) {
   Enter();
   nowMicros += uint64_t{ms} * 1000;
+  ApplyTimedEvents();
 }

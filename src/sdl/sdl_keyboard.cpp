@@ -1,11 +1,10 @@
 #include "sdl/sdl_keyboard.h"
 
+#include "screen/input_events.h"
 #include "screen/scan_codes.h"
 #include "sdl/sdl_scancodes.h"
 
 namespace {
-
-constexpr int TypeAheadSize = 15;  // the BIOS buffer holds 15 keystrokes
 
 // The digit or minus a key's symbol stands for, 0 for any other. The text a key types
 // decides where there is one; the symbol covers hosts that send none.
@@ -45,21 +44,23 @@ bool SdlKeyboard::Pressed(const SDL_KeyboardEvent& key) {
   const ScanCodeEntry* entry = FindScanCode(host);
   if (!entry) return false;
   if (entry->role == KeyRole::Pause) {
-    scanCode_ = entry->make | BreakBit;
+    input_.KeyUp(entry->make);  // its make and break codes come at once
     return false;
   }
-  scanCode_ = LayoutScanCode(entry->make, SymbolCharacter(key.keysym));
-  sentAs_[host] = scanCode_;
+  const uint8_t code = LayoutScanCode(entry->make, SymbolCharacter(key.keysym));
+  sentAs_[host] = code;
   typingKey_ = host;
-  if (entry->role == KeyRole::Typed && keysWaiting_ < TypeAheadSize) ++keysWaiting_;
+  typingMake_ = entry->make;
+  input_.KeyDown(code, entry->role == KeyRole::Typed, key.repeat != 0);
   return false;
 }
 
 void SdlKeyboard::Typed(const char* text) {
   if (typingKey_ == SDL_SCANCODE_UNKNOWN) return;
-  scanCode_ = LayoutScanCode(FindScanCode(typingKey_)->make, OnlyCharacter(text));
-  sentAs_[typingKey_] = scanCode_;
+  const uint8_t code = LayoutScanCode(typingMake_, OnlyCharacter(text));
+  sentAs_[typingKey_] = code;
   typingKey_ = SDL_SCANCODE_UNKNOWN;
+  input_.Recode(code);
 }
 
 void SdlKeyboard::Released(const SDL_KeyboardEvent& key) {
@@ -71,5 +72,5 @@ void SdlKeyboard::Released(const SDL_KeyboardEvent& key) {
   }
   const ScanCodeEntry* entry = FindScanCode(host);
   if (!entry || entry->role == KeyRole::Pause) return;
-  scanCode_ = (sentAs_[host] != 0 ? sentAs_[host] : entry->make) | BreakBit;
+  input_.KeyUp(sentAs_[host] != 0 ? sentAs_[host] : entry->make);
 }

@@ -1,6 +1,6 @@
 // The platform services on SDL2: one resizable window showing the 320x200 frame as a
 // 4:3 picture, a steady 70.086 Hz retrace clock, the host pointer as the mouse and
-// the host keyboard seen as a PC keyboard's last scan code and BIOS type-ahead buffer.
+// the host's key and button events kept in the input model the program reads.
 #include "sdl/sdl_platform.h"
 
 #include <SDL2/SDL.h>
@@ -15,6 +15,7 @@
 #include <limits>
 #include <thread>
 
+#include "screen/input_events.h"
 #include "sdl/sdl_colour.h"
 #include "sdl/sdl_keyboard.h"
 #include "sdl/sdl_presenter.h"
@@ -33,6 +34,20 @@ constexpr int64_t PumpIntervalNs = 1'000'000;  // host input is read at most thi
 
 int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
 int CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// The mouse driver's bit for a host button: left, right, middle; 0 for the others.
+uint8_t DriverButton(uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 4;
+    default:
+      return 0;
+  }
+}
 
 [[noreturn]] void EndProgram() {
   SDL_Quit();
@@ -61,7 +76,8 @@ struct SdlPlatform::State {
   int parkedX = 0, parkedY = 0;    // driver position while there is no window
   int minX = 0, minY = 0, maxX = 639, maxY = 199;
 
-  SdlKeyboard keyboard;
+  InputEvents input;
+  SdlKeyboard keyboard{input};
   std::deque<std::string> drops;  // files dropped onto the window, kept until the editor takes them
 
   // Retrace ticks counted from the epoch: tick n starts at ceil(n / 70.086 Hz).
@@ -178,6 +194,12 @@ struct SdlPlatform::State {
         if (event.drop.file) drops.emplace_back(event.drop.file);
         SDL_free(event.drop.file);
         break;
+      case SDL_MOUSEBUTTONDOWN:
+        input.ButtonPressed(DriverButton(event.button.button));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        input.ButtonReleased(DriverButton(event.button.button));
+        break;
       default:
         break;
     }
@@ -273,14 +295,16 @@ void SdlPlatform::ShowFrame(const uint8_t* frame) {
   s.Pump();
   if (s.TickAt(Clock::now()) <= s.lastCopyTick) s.SleepUntil(s.TickStart(s.lastCopyTick + 1));
   s.lastCopyTick = s.TickAt(Clock::now());
+  s.input.FrameShown();
   s.Render();
 }
 
+// From the button events, not the host's state, which misses a press and release
+// pumped together.
 bool SdlPlatform::ButtonDown() {
   state_->Pump();
   if (!state_->videoReady) return false;
-  uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
-  return (buttons & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) != 0;
+  return state_->input.ButtonDown();
 }
 
 void SdlPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
@@ -295,6 +319,7 @@ void SdlPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
 void SdlPlatform::SetMousePosition(int x, int y) {
   State& s = *state_;
   s.Pump();  // the window's size as it is now
+  s.input.ForgetClicks();
   s.parkedX = x;
   s.parkedY = y;
   if (!s.window) return;
@@ -318,17 +343,22 @@ void SdlPlatform::SetMouseWindow(int x1, int y1, int x2, int y2) {
 
 uint8_t SdlPlatform::ReadScanCode() {
   state_->Pump();
-  return state_->keyboard.ScanCode();
+  return state_->input.ScanCode();
+}
+
+bool SdlPlatform::ReadKey(uint8_t& code) {
+  state_->Pump();
+  return state_->input.NextKey(code);
 }
 
 bool SdlPlatform::KeyWaiting() {
   state_->Pump();
-  return state_->keyboard.KeyWaiting();
+  return state_->input.KeyWaiting();
 }
 
 void SdlPlatform::FlushKeyboardBuffer() {
   state_->Pump();
-  state_->keyboard.Flush();
+  state_->input.FlushKeyboard();
 }
 
 void SdlPlatform::DelayMs(uint16_t ms) {

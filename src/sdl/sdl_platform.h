@@ -20,6 +20,7 @@ class SdlPlatform final : public PlatformBackend {
   void SetMousePosition(int x, int y) override;
   void SetMouseWindow(int x1, int y1, int x2, int y2) override;
   uint8_t ReadScanCode() override;
+  bool ReadKey(uint8_t& code) override;
   bool KeyWaiting() override;
   void FlushKeyboardBuffer() override;
   void DelayMs(uint16_t ms) override;

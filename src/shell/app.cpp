@@ -153,6 +153,8 @@ int VarnokMain() {
   do {
     CopyToScreen(PictureBuffer);
   } while (!ButtonOrKey());
+  // The key that ended the title has been seen: a quick press of Escape there does not quit.
+  (void)ReadScanCode();
 
   SetMousePosition(152, 92);
   SetMouseWindow(0, 12, 303, 183);

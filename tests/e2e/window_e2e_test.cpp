@@ -39,7 +39,13 @@ class ProgramCopy {
   uintmax_t originalSize() const { return originalSize_; }
   const TempDir& dir() const { return dir_; }
 
-  pid_t Start(const std::vector<std::string>& env) {
+  // A report's message box would wait for a click (the test's own environment may lack
+  // the variable: CTest keeps only the first entry of the list in tests/e2e.cmake). A test
+  // of the box names the variable itself.
+  pid_t Start(std::vector<std::string> env) {
+    const bool named = std::any_of(env.begin(), env.end(),
+                                   [](const std::string& e) { return e.rfind("VARNOK_NO_DIALOG", 0) == 0; });
+    if (!named) env.insert(env.begin(), "VARNOK_NO_DIALOG=1");
     return SpawnProcess({program_}, dir_.path(), env, stdoutPath(), dir_.file("stderr.txt"));
   }
 
@@ -296,7 +302,7 @@ TEST(Window, EscapeAndClosingTheWindowEndWithZeroAndWriteNothing) {
     ASSERT_TRUE(s.PastTitle());
     if (close) {
       s.window().RequestClose();
-      EXPECT_EQ(s.Wait(WaitMs), 0);
+      EXPECT_EQ(s.Wait(WaitMs), 0) << ReadFileText(copy.dir().file("stderr.txt"));
     } else {
       EXPECT_EQ(s.EscapeAndWait(), 0);
     }
@@ -461,4 +467,46 @@ TEST(Window, TheKeyThatClosesTheRefusalBoxDoesNotReachTheEditor) {
             std::string::npos);
   EXPECT_EQ(s.EscapeAndWait(), 0);
   EXPECT_FALSE(fs::exists(copy.rules()));
+}
+
+// Typed fast, each key going down before the last comes up, "1209" reaches the price
+// whole; quick clicks (press and release at once) end the title, open a category and save.
+TEST(Window, FastOverlappingKeysAndQuickClicksAllCount) {
+  ProgramCopy copy;
+  Session s(copy);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.window().WaitForFrame(PictureShown, WaitMs));
+  SleepMs(300);
+  s.window().PointAt(152, 92);
+  s.window().QuickClick();
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); }, WaitMs))
+      << "a quick click did not end the title";
+  auto quickClickAt = [&](Spot spot) {
+    s.window().PointAt(spot.x, spot.y);
+    s.window().QuickClick();
+  };
+  quickClickAt(VehiclesEntry);
+  // The vehicle list's first row panel stands where the category menu has none.
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 70, 30); }, WaitMs))
+      << "a quick click did not open the vehicle list";
+  quickClickAt(LightTankRow);
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 140, 30); }, WaitMs))
+      << "a quick click did not open the Light tank's page";
+  quickClickAt(PriceRow);
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); }, WaitMs))
+      << "the price prompt did not open";
+  // A key every 100 ms, each held 120 ms.
+  s.window().Send({"keydown", "1", "sleep", "0.1", "keydown", "2", "sleep", "0.02", "keyup", "1",
+                   "sleep", "0.08", "keydown", "0", "sleep", "0.02", "keyup", "2", "sleep", "0.08",
+                   "keydown", "9", "sleep", "0.02", "keyup", "0", "sleep", "0.1", "keyup", "9"});
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs))
+      << "the prompt did not close by itself after four places";
+  std::error_code ec;
+  fs::remove(copy.rules(), ec);
+  quickClickAt(SaveButton);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(copy.rules()); }, WaitMs)) << "a quick click on Save saved nothing";
+  SleepMs(200);
+  EXPECT_TRUE(Contains(Section(ReadFileText(copy.rules()), "[1TNK]"), "Cost=1209"));
+  s.window().Send({"key", "Escape"});
+  EXPECT_EQ(s.Wait(WaitMs), 0) << "a quick Escape did not end the program";
 }

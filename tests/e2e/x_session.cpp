@@ -280,6 +280,17 @@ void ProgramWindow::Click() {
   SleepMs(120);
 }
 
+void ProgramWindow::QuickClick() {
+  Xdotool({"click", "1"});
+  SleepMs(60);
+}
+
+void ProgramWindow::Send(const std::vector<std::string>& commands) {
+  std::vector<std::string> args{"windowfocus", "--sync", std::to_string(window_)};
+  args.insert(args.end(), commands.begin(), commands.end());
+  Xdotool(args);
+}
+
 void ProgramWindow::TapKey(const std::string& key, int holdMs) {
   KeyDown(key);
   SleepMs(holdMs);

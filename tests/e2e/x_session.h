@@ -48,6 +48,10 @@ class ProgramWindow {
   void PointAt(int mouseX, int mouseY);
   // A short press of the left button where the pointer is.
   void Click();
+  // Press and release at once, as a touchpad's tap sends them.
+  void QuickClick();
+  // One xdotool command chain (keydown, keyup, sleep ...), so that its timings hold.
+  void Send(const std::vector<std::string>& commands);
   // Holds a key (xdotool key name) for holdMs, then releases it.
   void TapKey(const std::string& key, int holdMs = 70);
   void KeyDown(const std::string& key);
