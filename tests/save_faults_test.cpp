@@ -437,4 +437,61 @@ TEST_F(SaveFaults, TwoEditorsSavingInOneDirectoryAtOnceNeverHurtEachOther) {
   }
 }
 
+// A RULES.INI that this editor did not write is kept by the Save as a third file of the
+// same commit: a failure at any of its three renames leaves the old pair and no copy, and
+// a kill there leaves, at the next start, the new pair with the copy.
+TEST_F(SaveFaults, TheCopyOfAForeignRulesFileComesWithTheSaveOrNotAtAll) {
+  const std::vector<uint8_t> handMade = {'[', 'G', 'e', 'n', 'e', 'r', 'a', 'l', ']', '\r', '\n',
+                                         'C', 'r', 'a', 't', 'e', 'M', 'i', 'n', 'i', 'm', 'u', 'm', '=', '7', '\r', '\n'};
+  auto copyWithHandMadeRules = [&](const std::string& name) {
+    const std::string dir = Copy(name);
+    WriteFileBytes(dir + "/" + RulesName, handMade);
+    return dir;
+  };
+  auto copies = [](const std::string& dir) {
+    std::vector<std::string> found;
+    for (const std::string& n : Leftovers(dir))
+      if (n.rfind(std::string(RulesName) + ".bak-", 0) == 0) found.push_back(n);
+    return found;
+  };
+  const std::string clean = copyWithHandMadeRules("foreign");
+  RunResult save = Spawn(clean, {Driver, clean + "/" + ProgramName, std::to_string(NewPrice)});
+  ASSERT_EQ(save.status, 0) << save.err;
+  ASSERT_EQ(copies(clean).size(), 1u);
+  EXPECT_EQ(ReadFileBytes(clean + "/" + copies(clean)[0]), handMade);
+  EXPECT_EQ(ReadFileBytes(clean + "/" + RulesName), newRules_);
+
+  constexpr int Renames = 3;  // the program file, RULES.INI, the copy
+  for (int rename = 1; rename <= Renames; ++rename) {
+    for (const char* action : {"error=EIO", "signal=KILL"}) {
+      const bool killed = std::string(action) == "signal=KILL";
+      SCOPED_TRACE(std::string(action) + " at rename " + std::to_string(rename));
+      const std::string dir = copyWithHandMadeRules("foreign" + std::to_string(rename) + (killed ? "k" : "e"));
+      const std::string trace = dir + ".trace";
+      RunResult r = Spawn(dir, {"/usr/bin/strace", "-q", "-o", trace, "-e",
+                                "inject=rename:" + std::string(action) + ":when=" + std::to_string(rename), Driver,
+                                dir + "/" + ProgramName, std::to_string(NewPrice)});
+      const std::string hit = HitCall(ReadFileText(trace), killed, dir);
+      fs::remove(trace);
+      ASSERT_EQ(hit.rfind("rename ", 0), 0u) << "the fault did not happen: " << hit;
+      if (!killed) {
+        EXPECT_EQ(r.status, 101) << r.out << r.err;
+        EXPECT_EQ(ReadFileBytes(dir + "/" + RulesName), handMade);
+        EXPECT_EQ(ReadFileBytes(dir + "/" + ProgramName), oldProgram_);
+        EXPECT_EQ(Leftovers(dir), std::vector<std::string>{}) << "a failed Save left a file";
+        continue;
+      }
+      EXPECT_EQ(r.status, 128 + SIGKILL);
+      RunResult started = Spawn(dir, {Driver, dir + "/" + ProgramName, "-"});
+      EXPECT_EQ(started.status, 0) << started.err;
+      EXPECT_EQ(ReadFileBytes(dir + "/" + RulesName), newRules_) << "a commit under way was not finished";
+      EXPECT_EQ(ReadFileBytes(dir + "/" + ProgramName), newProgram_);
+      const std::vector<std::string> kept = copies(dir);
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(ReadFileBytes(dir + "/" + kept[0]), handMade);
+      EXPECT_EQ(Leftovers(dir), kept) << "more than the copy was left";
+    }
+  }
+}
+
 }  // namespace

@@ -104,11 +104,10 @@ void Save() {
   StageRules(rules, RulesFileName, true);
   Replacement settings;
   StageSettings(settings, true);
-  Replacement* staged[3] = {&settings};
-  size_t count = 1;
-  if (keep) staged[count++] = &kept;
-  staged[count++] = &rules.file;
-  CommitReplacements(staged, count);
+  // The copy goes last: a new name has no old content to put back, so a commit undone after
+  // it was in place would leave it behind.
+  Replacement* staged[3] = {&settings, &rules.file, &kept};
+  CommitReplacements(staged, keep ? 3 : 2);
   if (keep) {
     std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", RulesFileName, kept.target.c_str());
     std::fflush(stderr);
