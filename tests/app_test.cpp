@@ -21,24 +21,8 @@
 
 namespace {
 
-ScriptInput At(int x, int y, bool press = false) {
-  ScriptInput input;
-  input.move = std::make_pair(x, y);
-  input.buttons = press ? 1 : 0;
-  return input;
-}
 
-ScriptInput Scan(uint8_t code) {
-  ScriptInput input;
-  input.scanCode = code;
-  return input;
-}
 
-ScriptInput KeyWaiting() {
-  ScriptInput input;
-  input.typeKeys = 1;
-  return input;
-}
 
 constexpr uint8_t Escape = 1;
 
@@ -128,7 +112,7 @@ TEST(Startup, TitleEndsAtOnceOnAWaitingKeyAndLeavesIt) {
       firstPointer = {MouseX, MouseY};
     }
   };
-  platform.Add(KeyWaiting()).Add(Scan(Escape));
+  platform.Add(Keystroke()).Add(Scan(Escape));
   EXPECT_EQ(RunScripted(platform), 0);
   EXPECT_EQ(titleCopies, 1);
   EXPECT_EQ(platform.KeysWaiting(), 2) << "the main loop never takes keys (the title's, Escape) out of the buffer";
@@ -191,7 +175,7 @@ TEST_P(CommandButtons, HighlightAndActionBoundaries) {
   platform.onScreen = [&](const uint8_t* pixels, const ScriptedPlatform::Palette&) {
     if (platform.retraces == 2) pressFrame.assign(pixels, pixels + FrameSize);
   };
-  platform.Add(KeyWaiting()).Add(At(c.x, c.y, true), 2);
+  platform.Add(Keystroke()).Add(At(c.x, c.y, true), 2);
   if (!c.quits) platform.Add(Scan(Escape));
 
   EXPECT_EQ(RunScripted(platform), 0);
@@ -225,7 +209,7 @@ TEST(CommandButtons, SaveHeldManyFramesGivesTheFilesOfOneSave) {
   auto run = [](int frames, std::vector<uint8_t>& rules, std::vector<uint8_t>& program) {
     ProgramDir dir(EditedTables());
     ScriptedPlatform platform;
-    platform.Add(KeyWaiting()).Add(At(210, 175, true)).Add(At(255, 175, true), frames);
+    platform.Add(Keystroke()).Add(At(210, 175, true)).Add(At(255, 175, true), frames);
     platform.Add(At(150, 100)).Add(Scan(Escape));
     ASSERT_EQ(RunScripted(platform), 0);
     rules = ReadFileBytes(dir.rules());
@@ -250,7 +234,7 @@ TEST(CommandButtons, SaveHeldManyFramesGivesTheFilesOfOneSave) {
 TEST(CommandButtons, DefaultsHeldRestoresButWritesNothing) {
   ProgramDir dir(EditedTables());
   ScriptedPlatform platform;
-  platform.Add(KeyWaiting()).Add(At(210, 175, true), 10).Add(Scan(Escape));
+  platform.Add(Keystroke()).Add(At(210, 175, true), 10).Add(Scan(Escape));
   EXPECT_EQ(RunScripted(platform), 0);
   EXPECT_TRUE(TablesAreDefaults());
   EXPECT_TRUE(dir.programUnchanged());
@@ -275,7 +259,7 @@ TEST(QuitByKey, EscapeEndsOnlyWhileItIsTheLastCode) {
     SCOPED_TRACE(c.name);
     ProgramDir dir;
     ScriptedPlatform platform;
-    platform.Add(KeyWaiting());
+    platform.Add(Keystroke());
     for (const auto& code : c.codes) {
       ScriptInput input;
       input.scanCode = code;
@@ -294,7 +278,7 @@ TEST(QuitByKey, ClosingTheWindowEndsWithZeroAndSavesNothing) {
   ScriptedPlatform platform;
   ScriptInput close;
   close.close = true;
-  platform.Add(KeyWaiting()).Add(At(210, 175, true)).Add(close);
+  platform.Add(Keystroke()).Add(At(210, 175, true)).Add(close);
   EXPECT_EQ(RunScripted(platform), 0);
   EXPECT_TRUE(dir.programUnchanged());
   EXPECT_FALSE(std::filesystem::exists(dir.rules()));
@@ -303,7 +287,7 @@ TEST(QuitByKey, ClosingTheWindowEndsWithZeroAndSavesNothing) {
 TEST(QuitByKey, QuittingWithoutSaveWritesNothing) {
   ProgramDir dir(EditedTables());
   ScriptedPlatform platform;
-  platform.Add(KeyWaiting()).Add(At(30, 45, true)).Add(At(80, 51, true)).Add(At(300, 180, true), 2);
+  platform.Add(Keystroke()).Add(At(30, 45, true)).Add(At(80, 51, true)).Add(At(300, 180, true), 2);
   EXPECT_EQ(RunScripted(platform), 0);
   EXPECT_TRUE(dir.programUnchanged());
   EXPECT_EQ(dir.entries().size(), 1u);
@@ -489,7 +473,7 @@ TEST(PromptInTheLoop, ButtonHeldBeneathDoesNothingAndThePointerComesBackAt202By6
   };
   ScriptInput held;
   held.buttons = 1;  // from the press that opened the prompt, never let go
-  platform.Add(KeyWaiting()).Add(At(30, 45, true)).Add(At(90, 42, true)).Add(At(180, 72, true));
+  platform.Add(Keystroke()).Add(At(30, 45, true)).Add(At(90, 42, true)).Add(At(180, 72, true));
   for (uint8_t code : {uint8_t{10}, uint8_t{138}, uint8_t{28}}) {
     held.scanCode = code;
     platform.Add(held);
@@ -512,7 +496,7 @@ TEST(PromptInTheLoop, ClosingTheWindowInsideThePromptStoresAndSavesNothing) {
   ScriptedPlatform platform;
   ScriptInput close;
   close.close = true;
-  platform.Add(KeyWaiting()).Add(At(30, 45, true)).Add(At(90, 42, true)).Add(At(180, 72, true));
+  platform.Add(Keystroke()).Add(At(30, 45, true)).Add(At(90, 42, true)).Add(At(180, 72, true));
   platform.Add(Scan(10)).Add(Scan(138)).Add(close);
   EXPECT_EQ(RunScripted(platform), 0);
   EXPECT_EQ(VehicleTable[2].Cost, DefaultVehicles[2].Cost);

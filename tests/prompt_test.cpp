@@ -11,6 +11,7 @@
 #include "screen/prompt.h"
 #include "screen/scan_codes.h"
 #include "screen/scripted_platform.h"
+#include "support/edit_script.h"
 #include "support/editor_run.h"
 
 namespace {
@@ -58,11 +59,6 @@ const PromptCase PromptCases[] = {
     {"KeysWhileTheCancellingEscapeIsHeldTypeNothing", 4, {Escape, Escape, Key(5)}, std::nullopt},
 };
 
-ScriptInput Scan(uint8_t code) {
-  ScriptInput input;
-  input.scanCode = code;
-  return input;
-}
 
 class PromptEntry : public testing::TestWithParam<PromptCase> {};
 

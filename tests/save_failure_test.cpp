@@ -16,6 +16,7 @@
 #include "screen/scripted_platform.h"
 #include "shell/settings.h"
 #include "support/child.h"
+#include "support/edit_script.h"
 #include "support/editor_run.h"
 #include "support/files.h"
 
@@ -26,26 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-ScriptInput At(int x, int y, bool press = false) {
-  ScriptInput input;
-  input.move = std::make_pair(x, y);
-  input.buttons = press ? 1 : 0;
-  return input;
-}
 
-ScriptInput Key(uint8_t code) {
-  ScriptInput input;
-  input.scanCode = code;
-  return input;
-}
 
-ScriptInput KeyWaiting() {
-  ScriptInput input;
-  input.typeKeys = 1;
-  return input;
-}
 
-constexpr std::pair<int, int> SaveSpot{255, 175}, DefaultsSpot{210, 175}, Away{150, 100};
+constexpr Spot Away{150, 100};
 
 // The program file in one directory and RULES.INI in the working directory, another one.
 class SaveSetup {
@@ -106,10 +91,10 @@ TEST(FailedSave, IsReportedOncePerPressAndTheEditorGoesOnWithItsTables) {
   fs::create_directory(setup.rules());
   const Bytes programBefore = ReadFileBytes(setup.program());
   ScriptedPlatform platform;
-  platform.Add(KeyWaiting()).Add(At(DefaultsSpot.first, DefaultsSpot.second, true)).Add(At(Away.first, Away.second));
+  platform.Add(Keystroke()).Add(At(DefaultsSpot.first, DefaultsSpot.second, true)).Add(At(Away.first, Away.second));
   platform.Add(At(SaveSpot.first, SaveSpot.second, true), 12).Add(At(Away.first, Away.second), 2);
   platform.Add(At(SaveSpot.first, SaveSpot.second, true), 3).Add(At(Away.first, Away.second), 2);
-  platform.Add(Key(ScanEscape));
+  platform.Add(Scan(ScanEscape));
   Bytes tables;
   ChildResult r = setup.Run(platform, &tables);
   EXPECT_EQ(r.status, 5) << r.out << r.err;
@@ -143,10 +128,10 @@ TEST(FailedSave, ALaterSaveThatSucceedsClearsTheCodeAndOneThatFailsSetsIt) {
       if (++frames == 1) block(c.failFirst);
       if (frames == 8) block(c.failLast);
     };
-    platform.Add(KeyWaiting()).Add(At(DefaultsSpot.first, DefaultsSpot.second, true)).Add(At(Away.first, Away.second));
+    platform.Add(Keystroke()).Add(At(DefaultsSpot.first, DefaultsSpot.second, true)).Add(At(Away.first, Away.second));
     platform.Add(At(SaveSpot.first, SaveSpot.second, true), 2).Add(At(Away.first, Away.second), 6);
     platform.Add(At(SaveSpot.first, SaveSpot.second, true), 2).Add(At(Away.first, Away.second), 2);
-    platform.Add(Key(ScanEscape));
+    platform.Add(Scan(ScanEscape));
     Bytes tables;
     ChildResult r = setup.Run(platform, &tables);
     block(false);
@@ -179,8 +164,8 @@ TEST(FailedSave, AHardLinkedRulesFileKeepsItsOtherNameAndItsMarks) {
     platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
       if (fail) fs::permissions(setup.programDir(), fs::perms(0555));
     };
-    platform.Add(KeyWaiting()).Add(At(SaveSpot.first, SaveSpot.second, true)).Add(At(Away.first, Away.second));
-    platform.Add(Key(ScanEscape));
+    platform.Add(Keystroke()).Add(At(SaveSpot.first, SaveSpot.second, true)).Add(At(Away.first, Away.second));
+    platform.Add(Scan(ScanEscape));
     ChildResult r = setup.Run(platform);
     fs::permissions(setup.programDir(), fs::perms(0755));
     EXPECT_EQ(r.status, fail ? 5 : 0) << r.out << r.err;

@@ -16,6 +16,29 @@ constexpr Spot PriceSpot{180, 72};
 constexpr Spot SaveSpot{255, 175};
 constexpr Spot DefaultsSpot{210, 175};
 
+// One frame's input: the pointer at (x, y), the left button held or not.
+inline ScriptInput At(int x, int y, bool press = false) {
+  ScriptInput input;
+  input.move = std::make_pair(x, y);
+  input.buttons = press ? 1 : 0;
+  return input;
+}
+inline ScriptInput At(Spot spot, bool press = false) { return At(spot.first, spot.second, press); }
+
+// One frame's input: the keyboard sent this byte.
+inline ScriptInput Scan(uint8_t code) {
+  ScriptInput input;
+  input.scanCode = code;
+  return input;
+}
+
+// One frame's input: a keystroke of a key the program reads nothing from (it ends the title).
+inline ScriptInput Keystroke() {
+  ScriptInput input;
+  input.typeKeys = 1;
+  return input;
+}
+
 inline void AddFrame(ScriptedPlatform& platform, std::optional<Spot> move, bool button,
                      std::optional<uint8_t> scanCode = std::nullopt) {
   ScriptInput input;
