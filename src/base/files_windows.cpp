@@ -329,9 +329,19 @@ bool TryOpenInput(InputFile& file, const std::string& path, const char* place) {
   file.place = place;
   const std::wstring wide = SystemPath(path, place);
   // The running program file is mapped by the loader, which lets others read and rename it.
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  // A file held by another program is tried again for about a second.
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0;; ++attempt) {
+    h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    const DWORD error = GetLastError();
+    if (!HeldByAnother(error) || attempt >= HoldRetries) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(HoldRetryMs);
+  }
   LARGE_INTEGER size;
   if (!GetFileSizeEx(h, &size)) {
     const DWORD error = GetLastError();

@@ -202,7 +202,7 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
 }
 
 // Another program (the game, a scanner, a text editor) holds RULES.INI open and shares
-// nothing: the Save is tried for about a second, then reported; the editor stays open with
+// nothing: the Save tries it for about a second, then reports it; the editor stays open with
 // its edit, both files are the old ones, and once the file is free the next Save succeeds.
 TEST(WineWindow, ARulesFileHeldByAnotherProgramFailsTheSaveAndTheEditorGoesOn) {
   if (!fs::exists(VARNOK_HOLD_FILE)) GTEST_SKIP() << "hold_file.exe not built (tools/build-windows.sh --tests)";
@@ -226,7 +226,8 @@ TEST(WineWindow, ARulesFileHeldByAnotherProgramFailsTheSaveAndTheEditorGoesOn) {
   auto text = [](const std::string& path) { return fs::exists(path) ? ReadFileText(path) : std::string(); };
   ASSERT_TRUE(WaitFor([&] { return text(held).rfind("held", 0) == 0; }, StartTimeoutMs)) << text(held);
   s.ClickAt(SaveButton);
-  const std::string reason = "varnok: cannot replace RULES.INI: another program has the file open\n";
+  // The Save reads the old file first (to keep a copy of one this editor did not write).
+  const std::string reason = "varnok: cannot open RULES.INI: another program has the file open\n";
   EXPECT_TRUE(WaitFor([&] { return ReadFileText(copy.stderrPath()) == reason; }, WaitMs))
       << ReadFileText(copy.stderrPath());
   EXPECT_EQ(ReadFileText(copy.stdoutPath()), "Runtime error 005 at WriteRules.\r\n");

@@ -184,4 +184,41 @@ TEST(WindowsFiles, FailuresEndWithTheirDosCodes) {
   SetFileAttributesW(Wide(readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Another program holds the file open and shares nothing (a virus scanner, the game): reading
+// it and replacing it are tried again for about a second, so a hold that ends within that
+// time costs nothing; a longer one fails with the sharing violation's code and words.
+TEST(WindowsFiles, AFileHeldByAnotherProgramIsTriedAgainForAboutASecond) {
+  TempDir dir;
+  const std::string target = dir.file("RULES.INI");
+  WriteFileBytes(target, Bytes{'o', 'l', 'd'});
+  auto hold = [&] {
+    return CreateFileW(Wide(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "read");
+    HANDLE held = hold();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HANDLE timer = CreateThread(
+        nullptr, 0, [](void* h) -> DWORD { Sleep(300); CloseHandle(static_cast<HANDLE>(h)); return 0; }, held, 0,
+        nullptr);
+    if (replace) {
+      Replace(target, TargetKind::Document, "new");
+      EXPECT_EQ(ReadAll(target), "new");
+    } else {
+      EXPECT_EQ(ReadAll(target), "old");
+    }
+    WaitForSingleObject(timer, INFINITE);
+    CloseHandle(timer);
+  }
+  HANDLE held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  InputFile in;
+  EXPECT_EXIT(OpenInput(in, target, "Test"), ::testing::ExitedWithCode(ErrAccessDenied), "another program has the file open");
+  EXPECT_EXIT(Replace(target, TargetKind::Document, "x"), ::testing::ExitedWithCode(ErrAccessDenied),
+              "another program has the file open");
+  CloseHandle(held);
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"RULES.INI"});
+}
+
 }  // namespace
