@@ -441,8 +441,8 @@ TEST_F(SaveFaults, TwoEditorsSavingInOneDirectoryAtOnceNeverHurtEachOther) {
 // same commit: a failure at any of its three renames leaves the old pair and no copy, and
 // a kill there leaves, at the next start, the new pair with the copy.
 TEST_F(SaveFaults, TheCopyOfAForeignRulesFileComesWithTheSaveOrNotAtAll) {
-  const std::vector<uint8_t> handMade = {'[', 'G', 'e', 'n', 'e', 'r', 'a', 'l', ']', '\r', '\n',
-                                         'C', 'r', 'a', 't', 'e', 'M', 'i', 'n', 'i', 'm', 'u', 'm', '=', '7', '\r', '\n'};
+  const std::string handMadeText = "[General]\r\nCrateMinimum=7\r\n";
+  const std::vector<uint8_t> handMade(handMadeText.begin(), handMadeText.end());
   auto copyWithHandMadeRules = [&](const std::string& name) {
     const std::string dir = Copy(name);
     WriteFileBytes(dir + "/" + RulesName, handMade);

@@ -169,9 +169,22 @@ bool HeldByAnother(DWORD error) { return error == ERROR_SHARING_VIOLATION || err
 constexpr int HoldRetries = 50;
 constexpr DWORD HoldRetryMs = 20;  // about a second in all
 
-// Puts from in to's place, clearing a read-only mark on to that would stop the rename at the
-// moment of the rename, and putting it back if the rename fails. A file held by another
-// program is tried again for about a second.
+// Calls once until it succeeds, or fails for another reason than a file that another
+// program holds, or about a second has passed; once sets its error on failure, and the
+// last error is left set.
+template <typename Once>
+bool TryWhileHeld(Once once) {
+  for (int attempt = 0;; ++attempt) {
+    DWORD error = 0;
+    if (once(error)) return true;
+    if (!HeldByAnother(error) || attempt >= HoldRetries) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(HoldRetryMs);
+  }
+}
+
 // A file that another program holds open without sharing its deletion cannot be replaced
 // (the system says "access denied"): an open for deletion tells it by a sharing violation.
 bool HeldOpen(const std::wstring& path) {
@@ -184,11 +197,14 @@ bool HeldOpen(const std::wstring& path) {
   return HeldByAnother(GetLastError());
 }
 
+// Puts from in to's place, clearing a read-only mark on to that would stop the rename at the
+// moment of the rename, and putting it back if the rename fails. A file held by another
+// program is tried again for about a second.
 bool MoveOver(const std::wstring& from, const std::wstring& to) {
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  for (int attempt = 0;; ++attempt) {
+  return TryWhileHeld([&](DWORD& error) {
     if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
-    DWORD error = GetLastError();
+    error = GetLastError();
     const DWORD old = AttributesOf(to);
     if (error == ERROR_ACCESS_DENIED && old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY)) {
       SetFileAttributesW(to.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
@@ -197,27 +213,19 @@ bool MoveOver(const std::wstring& from, const std::wstring& to) {
       SetFileAttributesW(to.c_str(), old);
     }
     if (error == ERROR_ACCESS_DENIED && HeldOpen(to)) error = ERROR_SHARING_VIOLATION;
-    if (!HeldByAnother(error) || attempt >= HoldRetries) {
-      SetLastError(error);
-      return false;
-    }
-    Sleep(HoldRetryMs);
-  }
+    return false;
+  });
 }
 
 // Renames an old file out of its target's place, leaving its marks alone (a read-only file
 // can be renamed); a file held by another program is tried again for about a second.
 bool MoveAside(const std::wstring& from, const std::wstring& to) {
-  for (int attempt = 0;; ++attempt) {
+  return TryWhileHeld([&](DWORD& error) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
-    DWORD error = GetLastError();
+    error = GetLastError();
     if (error == ERROR_ACCESS_DENIED && HeldOpen(from)) error = ERROR_SHARING_VIOLATION;
-    if (!HeldByAnother(error) || attempt >= HoldRetries) {
-      SetLastError(error);
-      return false;
-    }
-    Sleep(HoldRetryMs);
-  }
+    return false;
+  });
 }
 
 // Removes an old file set aside by a commit. A read-only one loses its mark only for the
@@ -331,17 +339,13 @@ bool TryOpenInput(InputFile& file, const std::string& path, const char* place) {
   // The running program file is mapped by the loader, which lets others read and rename it.
   // A file held by another program is tried again for about a second.
   HANDLE h = INVALID_HANDLE_VALUE;
-  for (int attempt = 0;; ++attempt) {
+  const bool opened = TryWhileHeld([&](DWORD& error) {
     h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) break;
-    const DWORD error = GetLastError();
-    if (!HeldByAnother(error) || attempt >= HoldRetries) {
-      SetLastError(error);
-      return false;
-    }
-    Sleep(HoldRetryMs);
-  }
+    error = GetLastError();
+    return h != INVALID_HANDLE_VALUE;
+  });
+  if (!opened) return false;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(h, &size)) {
     const DWORD error = GetLastError();
