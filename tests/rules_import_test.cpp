@@ -170,43 +170,134 @@ TEST(RulesIni, HandEditedFilesAreReadAsTheyCome) {
   EXPECT_EQ(report.ignoredSections, 1);
 }
 
-TEST(RulesIni, KeysTheWriterLeavesOutForZeroMeanZeroOthersAreKeptWithANote) {
+// The section of object i as the writer writes it, without the lines of the keys in drop.
+std::string WrittenSection(const TablesImage& tables, Category category, int i, std::vector<std::string> drop) {
+  const std::string text = RulesText(tables);
+  const std::string head = "\r\n[" + std::string(SectionName(category, i)) + "]\r\n";
+  const size_t from = text.find(head) + 2;
+  const size_t to = text.find("\r\n\r\n", from);
+  std::string section;
+  size_t at = from;
+  while (at < to) {
+    const size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    bool dropped = false;
+    for (const std::string& key : drop) dropped = dropped || line.rfind(key + "=", 0) == 0;
+    if (!dropped) section += line + "\r\n";
+    at = end + 2;
+  }
+  return section;
+}
+
+bool HasNote(const ImportReport& report, const std::string& note) {
+  for (const std::string& n : report.notes)
+    if (n == note) return true;
+  return false;
+}
+
+TEST(RulesIni, AbsentKeysMeanZeroOnlyInACompleteSection) {
+  TablesImage start = DefaultTables();
+  Tank(start).ROT = 5;
+  Tank(start).Reload = 4;
+  Tank(start).Secondary = 3;
+  Tank(start).Prerequisite2 = 18;
+  const std::vector<std::string> omitted = {"Prerequisite", "Primary", "Secondary", "ROT", "Reload"};
+  std::vector<std::string> omittedAndSight = omitted;
+  omittedAndSight.push_back("Sight");
+  std::vector<std::string> omittedAndArmor = omitted;
+  omittedAndArmor.push_back("Armor");
+  struct Case {
+    const char* what;
+    std::string text;
+    bool zeroed;  // Prerequisite, Primary, Secondary, ROT and Reload became 0; else all kept
+    const char* note;
+  };
+  const Case cases[] = {
+      {"only my changes", "[1TNK]\r\nCost=1234\r\n", false,
+       "RULES.INI line 1: [1TNK] gives 1 of its 22 keys; the other 21 kept their values"},
+      {"every key but one always written", WrittenSection(start, Category::Vehicle, LightTank, omittedAndSight),
+       false, "RULES.INI line 1: [1TNK] gives 16 of its 22 keys; the other 6 kept their values"},
+      {"complete without the keys omitted for 0", WrittenSection(start, Category::Vehicle, LightTank, omitted), true,
+       nullptr},
+      {"complete without Armor either", WrittenSection(start, Category::Vehicle, LightTank, omittedAndArmor), true,
+       "RULES.INI line 1: [1TNK] has no Armor=; its value was kept"},
+  };
+  for (const Case& c : cases) {
+    TablesImage tables = start;
+    ImportReport report = ReadRulesIni(c.text, "RULES.INI", tables);
+    ASSERT_TRUE(report.Accepted()) << c.what << "\n" << Joined(report.problems);
+    const VehicleRecord& r = Tank(tables);
+    const VehicleRecord& s0 = Tank(start);
+    EXPECT_EQ(r.Prerequisite1, c.zeroed ? 0 : int{s0.Prerequisite1}) << c.what;
+    EXPECT_EQ(r.Prerequisite2, c.zeroed ? 0 : 18) << c.what;
+    EXPECT_EQ(r.Primary, c.zeroed ? 0 : int{s0.Primary}) << c.what;
+    EXPECT_EQ(r.Secondary, c.zeroed ? 0 : 3) << c.what;
+    EXPECT_EQ(r.ROT, c.zeroed ? 0 : 5) << c.what;
+    EXPECT_EQ(r.Reload, c.zeroed ? 0 : 4) << c.what;
+    EXPECT_EQ(r.Armor, s0.Armor) << c.what;
+    if (c.note) {
+      EXPECT_TRUE(HasNote(report, c.note)) << c.what << "\n" << Joined(report.notes);
+    }
+  }
+}
+
+TEST(RulesIni, AModdersPartialSectionKeepsWhatItDoesNotSay) {
   TablesImage tables = DefaultTables();
-  Tank(tables).ROT = 5;
-  Tank(tables).Reload = 4;
-  Tank(tables).Secondary = 3;
-  Tank(tables).Prerequisite2 = 18;
+  const InfantryRecord dog = *reinterpret_cast<const InfantryRecord*>(RecordIn(tables, Category::Infantry, 1));
+  ASSERT_NE(dog.Prerequisite1, 0);
+  ASSERT_NE(dog.Primary, 0);
+  ImportReport report = ReadRulesIni("[DOG]\r\nCost=1234\r\n", "RULES.INI", tables);
+  ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
+  const auto& read = *reinterpret_cast<const InfantryRecord*>(RecordIn(tables, Category::Infantry, 1));
+  EXPECT_EQ(read.Cost, 1234);
+  EXPECT_EQ(read.Prerequisite1, dog.Prerequisite1);
+  EXPECT_EQ(read.Primary, dog.Primary);
+  EXPECT_EQ(report.changed, 1);
+}
+
+TEST(RulesIni, TheWriterWritesOnlyCompleteSections) {
+  // Whatever the bytes, each written section is complete, and leaving out any key the
+  // writer always writes makes it partial.
+  std::mt19937 random(24);
+  for (int round = 0; round < 5; ++round) {
+    TablesImage tables;
+    for (uint8_t& byte : tables) byte = static_cast<uint8_t>(random());
+    for (Category category : AllCategories)
+      for (int i = 1; i <= InfoOf(category).count; ++i) {
+        FieldSet given;
+        const std::string section = WrittenSection(tables, category, i, {});
+        for (const RecordField& field : RecordFields)
+          if (HasField(field, category))
+            given[FieldIndex(field)] = section.find("\r\n" + std::string(field.key) + "=") != std::string::npos;
+        ASSERT_TRUE(IsCompleteSection(category, given)) << SectionName(category, i);
+        for (const RecordField& field : RecordFields)
+          if (HasField(field, category) && AlwaysWritten(field.kind)) {
+            FieldSet less = given;
+            less[FieldIndex(field)] = false;
+            EXPECT_FALSE(IsCompleteSection(category, less)) << field.key;
+          }
+      }
+  }
+}
+
+TEST(RulesIni, KeysNoObjectOfTheCategoryHasAreIgnored) {
+  TablesImage tables = DefaultTables();
   const std::string text = "[1TNK]\r\nSpeed=11\r\nCloakable=yes\r\n[IRON]\r\nCloakable=yes\r\nReload=5\r\n";
   ImportReport report = ReadRulesIni(text, "RULES.INI", tables);
   ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
-  const VehicleRecord& r = Tank(tables);
-  EXPECT_EQ(r.Prerequisite1, 0);
-  EXPECT_EQ(r.Prerequisite2, 0);
-  EXPECT_EQ(r.Primary, 0);
-  EXPECT_EQ(r.Secondary, 0);
-  EXPECT_EQ(r.ROT, 0);
-  EXPECT_EQ(r.Reload, 0);
-  EXPECT_EQ(r.Speed, 11);
-  EXPECT_EQ(r.Cloakable, 1);
-  EXPECT_EQ(r.Cost, 700);  // kept
+  EXPECT_EQ(Tank(tables).Speed, 11);
+  EXPECT_EQ(Tank(tables).Cloakable, 1);
+  EXPECT_EQ(Tank(tables).Cost, 700);  // kept
   // Buildings have no Cloakable and no Reload: ignored and counted, nothing stored.
   EXPECT_EQ(report.ignoredKeys, 2);
   EXPECT_EQ(0, std::memcmp(RecordIn(tables, Category::Building, 1) + 4,
                            RecordIn(DefaultTables(), Category::Building, 1) + 4, 6));
-  // Notes: the kept fields of the two sections given, and every section not given.
-  auto has = [&](const std::string& note) {
-    for (const std::string& n : report.notes)
-      if (n == note) return true;
-    return false;
-  };
-  EXPECT_TRUE(has("RULES.INI line 1: [1TNK] has no Cost=; its value was kept")) << Joined(report.notes);
-  EXPECT_TRUE(has("RULES.INI line 4: [IRON] has no Armor=; its value was kept")) << Joined(report.notes);
-  EXPECT_TRUE(has("RULES.INI: no section [DOG]; its values were kept")) << Joined(report.notes);
-  EXPECT_FALSE(has("RULES.INI line 1: [1TNK] has no ROT=; its value was kept"));
-  // 70 sections; of its 22 fields 1TNK gives 2 and 5 mean 0; of IRON's 26, 4 mean 0.
-  EXPECT_EQ(report.notes.size(), 70u + 15u + 22u);
+  EXPECT_TRUE(HasNote(report, "RULES.INI line 4: [IRON] gives 0 of its 26 keys; the other 26 kept their values"))
+      << Joined(report.notes);
+  EXPECT_TRUE(HasNote(report, "RULES.INI: no section [DOG]; its values were kept")) << Joined(report.notes);
+  EXPECT_EQ(report.notes.size(), 70u + 2u);
   EXPECT_EQ(ImportSummary(report, "RULES.INI"),
-            "Imported RULES.INI: 8 values changed, 107 notes; 0 sections and 2 keys ignored.");
+            "Imported RULES.INI: 2 values changed, 72 notes; 0 sections and 2 keys ignored.");
 }
 
 TEST(RulesIni, OneRefusedValueLeavesEveryTableAsItWasAndAllProblemsAreListed) {

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int ObjectCount = InfantryCount + VehicleCount + BuildingCount;
-constexpr int MaxFields = 40;
 
 int FlatIndex(const ObjectRef& object) {
   int base = 0;
@@ -23,10 +22,10 @@ int FlatIndex(const ObjectRef& object) {
 
 struct SectionSeen {
   int line = 0;                         // 0: not in the file
-  std::array<int, MaxFields> keyLine{};  // per RecordFields entry; 0: not given
+  std::array<int, MaxRecordFields> keyLine{};  // per RecordFields entry; 0: not given
 };
 
-int FieldNumber(const RecordField* field) { return static_cast<int>(field - RecordFields.data()); }
+size_t FieldNumber(const RecordField* field) { return FieldIndex(*field); }
 
 // The next line of text: CR LF, LF or a lone CR ends it; the last needs no end.
 bool NextLine(std::string_view& rest, std::string_view& line) {
@@ -51,7 +50,6 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     report.problems.push_back(problem);
     return report;
   }
-  static_assert(MaxFields >= 37);
   TablesImage read = tables;
   std::vector<SectionSeen> seen(ObjectCount);
   bool inObject = false;
@@ -110,7 +108,8 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     StoreValue(RecordIn(read, object.category, object.index), *field, object.category, parsed);
   }
 
-  // What the file leaves out: a key the writer omits for 0 means 0; anything else is kept.
+  // What the file leaves out: in a complete section a key the writer omits for 0 means 0;
+  // anything else keeps its value.
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
       const ObjectRef at{category, i};
@@ -119,10 +118,23 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
         report.notes.push_back(name + ": no section " + Bracketed(at) + "; its values were kept");
         continue;
       }
+      FieldSet given;
+      int keys = 0;
+      for (const RecordField& field : RecordFields)
+        if (HasField(field, category)) {
+          ++keys;
+          given[FieldIndex(field)] = s.keyLine[FieldNumber(&field)] != 0;
+        }
+      if (!IsCompleteSection(category, given)) {
+        const int count = static_cast<int>(given.count());
+        report.notes.push_back(LinePrefix(name, s.line) + Bracketed(at) + " gives " + std::to_string(count) +
+                               " of its " + std::to_string(keys) + " keys; the other " +
+                               std::to_string(keys - count) + " kept their values");
+        continue;
+      }
       for (const RecordField& field : RecordFields) {
-        if (!HasField(field, category) || s.keyLine[FieldNumber(&field)] != 0) continue;
-        const FieldKind kind = field.kind;
-        if (kind == FieldKind::Prerequisites || kind == FieldKind::Weapon || kind == FieldKind::PositiveNumber) {
+        if (!HasField(field, category) || given[FieldIndex(field)]) continue;
+        if (ZeroByAbsence(field, category, given)) {
           const int16_t zero[2] = {0, 0};
           StoreValue(RecordIn(read, category, i), field, category, zero);
         } else {

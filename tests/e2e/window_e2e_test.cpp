@@ -410,7 +410,7 @@ TEST(Window, ADroppedFileChangesTheOpenPageAndARefusedDropChangesNothing) {
   SleepMs(200);
   const std::vector<bool> at900 = PriceInk(w.Frame(), w);
   const std::string stderrPath = copy.dir().file("stderr.txt");
-  EXPECT_TRUE(WaitFor([&] { return ReadFileText(stderrPath).find("Imported mod rules.ini: 4 values changed") !=
+  EXPECT_TRUE(WaitFor([&] { return ReadFileText(stderrPath).find("Imported mod rules.ini: 1 value changed") !=
                                    std::string::npos; }, WaitMs))
       << ReadFileText(stderrPath);
 
