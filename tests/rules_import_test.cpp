@@ -103,7 +103,8 @@ TEST(RulesIniValues, RefusedFormsSayWhyAndChangeNothing) {
       {"Armor=3", "[1TNK] Armor=3: not an armour (none, wood, light, heavy, concrete)"},
       {"Owner=nod", "[1TNK] Owner=nod: not an owner (soviet, allies, allies,soviet)"},
       {"Owner=allies,allies", "[1TNK] Owner=allies,allies: not an owner (soviet, allies, allies,soviet)"},
-      {"Primary=Laser", "[1TNK] Primary=Laser: not a weapon name"},
+      {"Primary=Laser", "[1TNK] Primary=Laser: not a weapon name (nearest: Flamer)"},
+      {"Primary=Dogjaws", "[1TNK] Primary=Dogjaws: not a weapon name (nearest: DogJaw)"},
       {"Primary=", "[1TNK] Primary=: not a weapon name"},
       {"Prerequisite=WEAP,XXX", "[1TNK] Prerequisite=WEAP,XXX: unknown building code XXX"},
       {"Prerequisite=WEAP,DOME,FIX", "[1TNK] Prerequisite=WEAP,DOME,FIX: more than two building codes"},
@@ -294,10 +295,11 @@ TEST(RulesIni, KeysNoObjectOfTheCategoryHasAreIgnored) {
                            RecordIn(DefaultTables(), Category::Building, 1) + 4, 6));
   EXPECT_TRUE(HasNote(report, "RULES.INI line 4: [IRON] gives 0 of its 26 keys; the other 26 kept their values"))
       << Joined(report.notes);
-  EXPECT_TRUE(HasNote(report, "RULES.INI: no section [DOG]; its values were kept")) << Joined(report.notes);
-  EXPECT_EQ(report.notes.size(), 70u + 2u);
+  EXPECT_TRUE(HasNote(report, "RULES.INI line 5: [IRON] Cloakable= is not a building key")) << Joined(report.notes);
+  EXPECT_TRUE(HasNote(report, "RULES.INI: 70 objects not in the file kept their values")) << Joined(report.notes);
+  EXPECT_EQ(report.notes.size(), 5u) << Joined(report.notes);
   EXPECT_EQ(ImportSummary(report, "RULES.INI"),
-            "Imported RULES.INI: 2 values changed, 72 notes; 0 sections and 2 keys ignored.");
+            "Imported RULES.INI: 2 values changed, 5 notes; 0 sections and 2 keys ignored.");
 }
 
 TEST(RulesIni, OneRefusedValueLeavesEveryTableAsItWasAndAllProblemsAreListed) {

@@ -2,13 +2,16 @@
 // as the writer writes it, and a hand-edited file's ways (any case, blanks, comments, any
 // line end) are taken as they come.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "output/import_values.h"
 #include "output/rules_import.h"
+#include "output/template.h"
 
 namespace {
 
+constexpr int NamedIgnored = static_cast<int>(ListedProblems);  // ignored keys and sections named; more are counted
 constexpr int ObjectCount = InfantryCount + VehicleCount + BuildingCount;
 
 int FlatIndex(const ObjectRef& object) {
@@ -42,12 +45,53 @@ bool NextLine(std::string_view& rest, std::string_view& line) {
   return true;
 }
 
+// Whether section is one of the game's own sections the template writes ([General] and the rest).
+bool TemplateSection(std::string_view section) {
+  auto in = [section](const char* const* lines, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const std::string_view line = lines[i];
+      if (line.size() >= 2 && line.front() == '[' && line.back() == ']' &&
+          SameWord(line.substr(1, line.size() - 2), section))
+        return true;
+    }
+    return false;
+  };
+  return in(TemplateHead, TemplateHeadLines) || in(TemplateTail, TemplateTailLines);
+}
+
+// The object section nearest a misspelt section name, if one is near enough.
+bool NearObject(std::string_view section, ObjectRef& object) {
+  int best = 3;
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i)
+      if (NearEnough(section, SectionName(category, i))) {
+        const int distance = WordDistance(section, SectionName(category, i));
+        if (distance < best) {
+          best = distance;
+          object = {category, i};
+        }
+      }
+  return best < 3;
+}
+
+// The note for a key no object of the category has, with the nearest key it may mean.
+std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& object, std::string_view key) {
+  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + std::string(key) + "= is not " +
+                     ArticleWord(object.category) + " key";
+  const RecordField* nearest = nullptr;
+  for (const RecordField& field : RecordFields)
+    if (HasField(field, object.category) && NearEnough(key, field.key) &&
+        (!nearest || WordDistance(key, field.key) < WordDistance(key, nearest->key)))
+      nearest = &field;
+  return nearest ? note + "; did you mean " + nearest->key + "?" : note;
+}
+
 }  // namespace
 
 ImportReport ReadRulesIni(std::string_view text, const std::string& name, TablesImage& tables) {
   ImportReport report;
   if (std::string problem = TextProblem(text, name); !problem.empty()) {
-    report.problems.push_back(problem);
+    report.Refuse(problem);
     return report;
   }
   TablesImage read = tables;
@@ -56,6 +100,14 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
   ObjectRef object{};
   std::string_view rest = TextBody(text);
   std::string_view raw;
+  // The first ignored keys and near-miss sections are named; a file full of them is counted.
+  int named = 0;
+  bool moreIgnored = false;
+  auto naming = [&] { return named < NamedIgnored || (moreIgnored = true, false); };
+  auto nameIgnored = [&](std::string note) {
+    report.notes.push_back(std::move(note));
+    ++named;
+  };
   for (int number = 1; NextLine(rest, raw); ++number) {
     std::string_view line = raw.substr(0, raw.find(';'));
     line = TrimBlanks(line);
@@ -63,7 +115,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     if (line[0] == '[') {
       const size_t close = line.find(']');
       if (close == std::string_view::npos) {
-        report.problems.push_back(LinePrefix(name, number) + std::string(line) + ": no closing ]");
+        report.Refuse(LinePrefix(name, number) + std::string(line) + ": no closing ]");
         inObject = false;
         continue;
       }
@@ -71,11 +123,15 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
       inObject = FindObject(section, object);
       if (!inObject) {
         ++report.ignoredSections;
+        ObjectRef near{};
+        if (naming() && !TemplateSection(section) && NearObject(section, near))
+          nameIgnored(LinePrefix(name, number) + "[" + std::string(section) + "] is no object's section; did you mean " +
+                      Bracketed(near) + "?");
         continue;
       }
       SectionSeen& s = seen[FlatIndex(object)];
       if (s.line != 0) {
-        report.problems.push_back(LinePrefix(name, number) + Bracketed(object) + ": section repeated (first at line " +
+        report.Refuse(LinePrefix(name, number) + Bracketed(object) + ": section repeated (first at line " +
                                   std::to_string(s.line) + ")");
         inObject = false;  // its keys would only repeat the problem
         continue;
@@ -90,11 +146,15 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     const RecordField* field = equals == std::string_view::npos ? nullptr : FindField(key, object.category);
     if (!field) {
       ++report.ignoredKeys;
+      if (naming())
+        nameIgnored(equals == std::string_view::npos
+                        ? LinePrefix(name, number) + Bracketed(object) + " " + std::string(line) + ": not a key=value line"
+                        : UnknownKeyNote(name, number, object, key));
       continue;
     }
     int& first = seen[FlatIndex(object)].keyLine[FieldNumber(field)];
     if (first != 0) {
-      report.problems.push_back(ValueProblem(name, number, object, field->key, value,
+      report.Refuse(ValueProblem(name, number, object, field->key, value,
                                              "key repeated (first at line " + std::to_string(first) + ")"));
       continue;
     }
@@ -102,7 +162,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     int16_t parsed[2];
     std::string why;
     if (!ParseValue(field->kind, value, parsed, why)) {
-      report.problems.push_back(ValueProblem(name, number, object, field->key, value, why));
+      report.Refuse(ValueProblem(name, number, object, field->key, value, why));
       continue;
     }
     StoreValue(RecordIn(read, object.category, object.index), *field, object.category, parsed);
@@ -110,12 +170,13 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
 
   // What the file leaves out: in a complete section a key the writer omits for 0 means 0;
   // anything else keeps its value.
+  int absent = 0;
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
       const ObjectRef at{category, i};
       const SectionSeen& s = seen[FlatIndex(at)];
       if (s.line == 0) {
-        report.notes.push_back(name + ": no section " + Bracketed(at) + "; its values were kept");
+        ++absent;
         continue;
       }
       FieldSet given;
@@ -143,8 +204,14 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
         }
       }
     }
+  if (moreIgnored) report.notes.push_back(name + ": further ignored keys and sections are only counted");
+  if (absent == ObjectCount)
+    report.Refuse(name + ": no object sections: is this a RULES.INI?");
+  else if (absent > 0)
+    report.notes.push_back(AbsentObjectsNote(name, absent));
   if (!report.Accepted()) return report;
-  report.changed = CountChanges(tables, read);
+  report.changes = Changes(tables, read);
+  report.changed = static_cast<int>(report.changes.size());
   tables = read;
   return report;
 }
