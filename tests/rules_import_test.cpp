@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "output/import_values.h"
 #include "output/rules_import.h"
 #include "output/rules_writer.h"
 #include "rules/fields.h"
@@ -507,6 +510,176 @@ TEST(RulesImport, TheNameDecidesTheReader) {
   ImportReport report = ReadRulesFileText("Section,Cost\r\n1TNK,40000\r\n", "/some/dir/my.csv", tables);
   ASSERT_EQ(report.problems.size(), 1u);
   EXPECT_EQ(report.problems[0], "my.csv line 2: [1TNK] Cost=40000: out of range -32768..32767");
+}
+
+// --- What the import names -----------------------------------------------------------------
+
+TEST(RulesImportReport, ChangesAreNamedOneALineInTableOrder) {
+  TablesImage tables = DefaultTables();
+  const std::string text = "[1TNK]\r\nPrimary=none\r\nCost=1\r\n[DOG]\r\nCost=1234\r\nPrerequisite=KENN,DOME\r\n"
+                           "Owner=soviet\r\n[IRON]\r\nCloakable=yes\r\n";
+  ImportReport report = ReadRulesIni(text, "RULES.INI", tables);
+  ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
+  std::vector<std::string> lines;
+  for (const ValueChange& change : report.changes) lines.push_back(ChangeLine(change));
+  const std::vector<std::string> expected = {
+      "[DOG] Cost: 200 -> 1234", "[DOG] Owner: allies,soviet -> soviet", "[DOG] Prerequisite: KENN -> KENN,DOME",
+      "[1TNK] Cost: 700 -> 1", "[1TNK] Primary: 75mm -> none"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(report.changed, 5);
+
+  // A value that leaves the file's lines shows as (none).
+  tables = DefaultTables();
+  const std::string complete =
+      "[DOG]\r\n" + RulesText(DefaultTables()).substr(RulesText(DefaultTables()).find("[DOG]\r\n") + 7, 400);
+  const std::string section = complete.substr(0, complete.find("\r\n\r\n") + 2);
+  std::string withoutPrimary;
+  for (size_t at = 0; at < section.size();) {
+    const size_t end = section.find("\r\n", at) + 2;
+    const std::string line = section.substr(at, end - at);
+    if (line.rfind("Primary=", 0) != 0) withoutPrimary += line;
+    at = end;
+  }
+  report = ReadRulesIni(withoutPrimary, "RULES.INI", tables);
+  ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
+  ASSERT_EQ(report.changes.size(), 1u) << withoutPrimary;
+  EXPECT_EQ(ChangeLine(report.changes[0]), "[DOG] Primary: DogJaw -> (none)");
+}
+
+TEST(RulesImportReport, IgnoredKeysAndNearMissSectionsAreNamed) {
+  struct Case {
+    std::string text;
+    const char* note;  // nullptr: only counted
+    int keys, sections;
+  };
+  const Case cases[] = {
+      {"[E1]\r\nCost=5\r\nStrenght=5\r\n", "RULES.INI line 3: [E1] Strenght= is not an infantry key; did you mean Strength?", 1, 0},
+      {"[E1]\r\nsped=5\r\n", "RULES.INI line 2: [E1] sped= is not an infantry key; did you mean Speed?", 1, 0},
+      {"[IRON]\r\nSpeed=5\r\n", "RULES.INI line 2: [IRON] Speed= is not a building key", 1, 0},
+      {"[IRON]\r\nPowr 5\r\n", "RULES.INI line 2: [IRON] Powr 5: not a key=value line", 1, 0},
+      {"[E1]\r\n[DOGX]\r\nCost=1\r\n", "RULES.INI line 2: [DOGX] is no object's section; did you mean [DOG]?", 0, 1},
+      {"[E1]\r\n[1TKN]\r\n", "RULES.INI line 2: [1TKN] is no object's section; did you mean [1TNK]?", 0, 1},
+      {"[E1]\r\n[General]\r\nCost=1\r\n", nullptr, 0, 1},
+      {"[E1]\r\n[AI]\r\n", nullptr, 0, 1},
+      {"[E1]\r\n[Something]\r\n", nullptr, 0, 1},
+  };
+  for (const Case& c : cases) {
+    TablesImage tables = DefaultTables();
+    ImportReport report = ReadRulesIni(c.text, "RULES.INI", tables);
+    ASSERT_TRUE(report.Accepted()) << c.text << Joined(report.problems);
+    EXPECT_EQ(report.ignoredKeys, c.keys) << c.text;
+    EXPECT_EQ(report.ignoredSections, c.sections) << c.text;
+    if (c.note) {
+      EXPECT_TRUE(HasNote(report, c.note)) << Joined(report.notes);
+    } else {
+      for (const std::string& note : report.notes) EXPECT_EQ(note.find("is no object's section"), std::string::npos) << note;
+    }
+  }
+  // A file full of them names the first ten and counts the rest.
+  std::string many = "[E1]\r\n";
+  for (int i = 0; i < 5000; ++i) many += "Strenght=1\r\n";
+  TablesImage tables = DefaultTables();
+  ImportReport report = ReadRulesIni(many, "RULES.INI", tables);
+  EXPECT_EQ(report.ignoredKeys, 5000);
+  EXPECT_LT(report.notes.size(), 20u);
+  EXPECT_TRUE(HasNote(report, "RULES.INI: further ignored keys and sections are only counted"));
+}
+
+TEST(RulesImportReport, AFileThatCarriesNoObjectIsRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "rules.ini: no object sections: is this a RULES.INI?"},
+      {"\xEF\xBB\xBF", "rules.ini: no object sections: is this a RULES.INI?"},
+      {"[General]\r\nCost=1\r\n[DOGX]\r\n", "rules.ini: no object sections: is this a RULES.INI?"},
+      {"PK\x03\x04\x14\x00", "rules.ini: a spreadsheet file: save it as CSV (comma or semicolon separated)"},
+      {"; only a comment\n", "rules.ini: no object sections: is this a RULES.INI?"},
+  };
+  for (const auto& [text, message] : cases) {
+    TablesImage tables = DefaultTables();
+    ImportReport report = ReadRulesFileText(text, "rules.ini", tables);
+    ASSERT_FALSE(report.Accepted()) << message;
+    EXPECT_EQ(report.problems.back(), message);
+    EXPECT_EQ(tables, DefaultTables());
+  }
+  const std::pair<std::string, std::string> sheets[] = {
+      {"Section,Cost\r\n", "t.csv: no object rows: expected a header row and a row per object"},
+      {"Section,Cost\r\n,\r\n,,\r\n", "t.csv: no object rows: expected a header row and a row per object"},
+      {"\xEF\xBB\xBF", "t.csv: empty; no header row"},
+      {"PK\x03\x04\x14\x00", "t.csv: a spreadsheet file: save it as CSV (comma or semicolon separated)"},
+  };
+  for (const auto& [text, message] : sheets) {
+    TablesImage tables = DefaultTables();
+    ImportReport report = ReadRulesFileText(text, "t.csv", tables);
+    ASSERT_FALSE(report.Accepted()) << message;
+    EXPECT_EQ(report.problems.back(), message);
+  }
+}
+
+TEST(RulesCsv, SeparatorLinesTotalRowsAndQuotes) {
+  struct Case {
+    std::string text;
+    int16_t cost;          // 1TNK's Cost after an accepted import; 0: refused
+    const char* message;   // the note, or the first problem
+  };
+  const Case cases[] = {
+      {"sep=;\r\nSection;Cost\r\n1TNK;1,5\r\n", 0, "t.csv line 3: [1TNK] Cost=1,5: not a whole number"},
+      {"sep=,\r\nSection;Name,Cost\r\n1TNK;x,905\r\n", 0, "t.csv line 2: no Section column"},
+      {"sep=;\r\nSection;Cost\r\n1TNK;905\r\n", 905, "t.csv: 71 objects not in the file kept their values"},
+      {"SEP=\t\nSection\tCost\n1TNK\t1,5\n", 0, "t.csv line 3: [1TNK] Cost=1,5: not a whole number"},
+      {"sep=\t\nSection\tCost\n1TNK\t907\n", 907, "t.csv: 71 objects not in the file kept their values"},
+      {"sep=|\r\nSection|Cost\r\n", 0, "t.csv line 1: sep=|: the separator must be a comma, a semicolon or a tab"},
+      {"Section,Cost\r\n1TNK,908\r\n,99999\r\n\r\nTotal,\r\n", 0, "t.csv line 5: unknown section Total"},
+      {"Section,Cost\r\n1TNK,908\r\n,99999\r\n\r\n", 908, "t.csv line 3: 2 rows with no Section were ignored (the first here)"},
+      {"Section,Cost\r\n1TNK,909\r\n,=SUM(B2)\r\n", 909, "t.csv line 3: a row with no Section was ignored"},
+      {"Section,Name,Cost\r\n1TNK,Light,5\r\nE1,\"Rifle,6\r\nE2,\"x\",7\r\n", 0,
+       "t.csv line 3: a quote that is not closed (text after the closing quote)"},
+      {"Section,Name,Cost\r\n1TNK,Light,5\r\nE1,\"Rifle,6\r\nE2,x,7\r\n", 0, "t.csv line 3: a quote that is not closed"},
+      {"Section,Name,Cost\r\n1TNK,\"Light\r\ntank\",910\r\n", 910, "t.csv: 71 objects not in the file kept their values"},
+      {"Category,Section\r\nvehicle,E1\r\n", 0, "t.csv line 2: [E1]: Category vehicle, but it is an infantry"},
+      {"Section,Speed\r\nIRON,5\r\n", 0, "t.csv line 2: [IRON] Speed=5: a building has no Speed"},
+      {"Section,Primary\r\n1TNK,75nm\r\n", 0, "t.csv line 2: [1TNK] Primary=75nm: not a weapon name (nearest: 75mm)"},
+  };
+  for (const Case& c : cases) {
+    TablesImage tables = DefaultTables();
+    ImportReport report = ReadRulesCsv(c.text, "t.csv", tables);
+    if (c.cost == 0) {
+      ASSERT_FALSE(report.Accepted()) << c.text;
+      EXPECT_EQ(report.problems[0], c.message) << c.text;
+      EXPECT_EQ(tables, DefaultTables());
+    } else {
+      ASSERT_TRUE(report.Accepted()) << c.text << Joined(report.problems);
+      EXPECT_EQ(Tank(tables).Cost, c.cost) << c.text;
+      EXPECT_TRUE(HasNote(report, c.message)) << c.text << Joined(report.notes);
+    }
+  }
+}
+
+TEST(RulesCsv, AHeaderThatRepeatsOneNameIsCheckedInLinearTime) {
+  std::string text = "Section";
+  for (int i = 0; i < 8000; ++i) text += ",Cost";
+  text += "\r\n1TNK\r\n";
+  TablesImage tables = DefaultTables();
+  const auto start = std::chrono::steady_clock::now();
+  ImportReport report = ReadRulesCsv(text, "t.csv", tables);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0);
+  ASSERT_EQ(report.problems.size(), ListedProblems);
+  EXPECT_EQ(report.problems[0], "t.csv line 1: column Cost appears twice (columns 2 and 3)");
+  EXPECT_EQ(report.problems[9], "t.csv line 1: column Cost appears twice (columns 2 and 12)");
+  EXPECT_EQ(report.moreProblems, 7999 - 10);
+  EXPECT_EQ(tables, DefaultTables());
+}
+
+TEST(RulesImportReport, NearWordsAndArticles) {
+  const std::tuple<const char*, const char*, int> distances[] = {
+      {"Strenght", "Strength", 1}, {"DOGX", "DOG", 1}, {"dog", "DOG", 0}, {"AI", "E1", 2},
+      {"", "Cost", 4}, {"Speeed", "Speed", 1}, {"Sight", "Speed", 4},
+  };
+  for (const auto& [a, b, d] : distances) EXPECT_EQ(WordDistance(a, b), d) << a << " " << b;
+  EXPECT_TRUE(NearEnough("Strenght", "Strength"));
+  EXPECT_FALSE(NearEnough("AI", "E1"));
+  EXPECT_EQ(ArticleWord(Category::Infantry), "an infantry");
+  EXPECT_EQ(ArticleWord(Category::Vehicle), "a vehicle");
+  EXPECT_EQ(ArticleWord(Category::Building), "a building");
 }
 
 }  // namespace
