@@ -1,6 +1,7 @@
 // The assembled program from the command line, without a display: --export a fresh
 // program's tables, edit the file with a text tool, bring it back with --import --save.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +172,48 @@ TEST_F(CommandLineRun, ARefusedImportEndsWith65AndAnUnreadableFileWithItsReport)
   EXPECT_EQ(missing.out, "Runtime error 002 at ImportRules.\r\n");
   EXPECT_NE(missing.err.find("nothing.ini"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("x.csv")));
+}
+
+TEST_F(CommandLineRun, AFileThatIsNoRulesFileOrNoFileAtAllIsRefusedWith65) {
+  std::filesystem::create_directory(dir_.file("folder.ini"));
+  ASSERT_EQ(mkfifo(dir_.file("pipe.ini").c_str(), 0600), 0);
+  WriteFileBytes(dir_.file("empty.ini"), {});
+  WriteFileBytes(dir_.file("bom.ini"), {0xEF, 0xBB, 0xBF});
+  WriteFileBytes(dir_.file("header.csv"), {'S', 'e', 'c', 't', 'i', 'o', 'n', '\r', '\n'});
+  WriteFileBytes(dir_.file("book.csv"), {'P', 'K', 3, 4, 20, 0});
+  const std::pair<const char*, std::string> cases[] = {
+      {"folder.ini", "cannot import folder.ini: a directory, not a file\n"},
+      {"pipe.ini", "cannot import pipe.ini: a pipe (FIFO), not a file\n"},
+      {"empty.ini", "empty.ini: no object sections: is this a RULES.INI?\n"},
+      {"bom.ini", "bom.ini: no object sections: is this a RULES.INI?\n"},
+      {"header.csv", "header.csv: no object rows: expected a header row and a row per object\n"},
+      {"book.csv", "book.csv: a spreadsheet file: save it as CSV (comma or semicolon separated)\n"},
+  };
+  for (const auto& [file, message] : cases) {
+    // A pipe with no writer must not hold the import: the watchdog would end it with 124.
+    Outcome run = RunIn(dir_.path(), {"/usr/bin/timeout", "20", program(), "--import", file, "--save"});
+    EXPECT_EQ(run.status, ExitRefused) << file << "\n" << run.err;
+    EXPECT_EQ(run.err, message + std::string("Import of ") + file + " refused; nothing was changed.\n") << file;
+  }
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("RULES.INI")));
+}
+
+TEST_F(CommandLineRun, AnImportNamesEachChangeAndValuesThePageCannotShow) {
+  const std::string text = "[DOG]\r\nCost=1234\r\n[E1]\r\nSpeed=30000\r\nStrenght=5\r\n";
+  WriteFileBytes(dir_.file("mod.ini"), std::vector<uint8_t>(text.begin(), text.end()));
+  Outcome run = Varnok({"--import", "mod.ini", "--export", "out.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "mod.ini line 5: [E1] Strenght= is not an infantry key; did you mean Strength?\n"
+            "mod.ini line 1: [DOG] gives 1 of its 25 keys; the other 24 kept their values\n"
+            "mod.ini line 3: [E1] gives 1 of its 25 keys; the other 24 kept their values\n"
+            "mod.ini: 70 objects not in the file kept their values\n"
+            "mod.ini: [E1] Speed=30000 is outside what the page offers (0..99)\n"
+            "[DOG] Cost: 200 -> 1234\n"
+            "[E1] Speed: 4 -> 30000\n"
+            "Imported mod.ini: 2 values changed, 5 notes; 0 sections and 1 key ignored.\n"
+            "Exported the tables to out.csv\n");
 }
 
 }  // namespace

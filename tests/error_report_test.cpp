@@ -43,6 +43,17 @@ TEST(ErrorReport, ReportLinePlainLineAndTheBoxWithoutATerminal) {
   }
 }
 
+TEST(ErrorReport, AnAllocationFailureEndsWithTheReportEvenWithinASave) {
+  ChildResult r = RunInChild([] {
+    setenv("VARNOK_NO_DIALOG", "1", 1);
+    SetFailuresRecoverable(true);
+    OutOfMemory();
+  });
+  EXPECT_EQ(r.status, 203);
+  EXPECT_EQ(r.out, "Runtime error 203 at Memory.\r\n");
+  EXPECT_EQ(r.err, "varnok: there is not enough memory\n");
+}
+
 TEST(ErrorReport, OneTableMapsSystemErrorsToCodes) {
   struct Case {
     int err, read, write;

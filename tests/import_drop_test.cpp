@@ -2,6 +2,8 @@
 // scripted input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -143,9 +145,39 @@ TEST_F(ImportDrop, ARefusedDropChangesNothingAndShowsTheFirstTenProblems) {
   for (int i = 0; i < 10; ++i)
     expected += "bad.ini line " + std::to_string(4 + 2 * i) + ": [" + BuildingCodes[i + 1] +
                 "] Power=1.5: not a whole number\n";
-  expected += "... and 2 more (see standard error)\n";
+  expected += "... and 2 more\n";
   EXPECT_EQ(Boxes[0].second, expected);
-  EXPECT_EQ(Boxes[1].second, "cannot open " + dir_.file("missing.ini") + ": not a file\n");
+  EXPECT_EQ(Boxes[1].second, "cannot open " + dir_.file("missing.ini") + "\n");
+  ExpectNothingWritten();
+}
+
+TEST_F(ImportDrop, ADroppedFolderOrPipeIsRefusedAtOnceAndAGoodDropNamesItsChanges) {
+  std::filesystem::create_directory(dir_.file("folder.ini"));
+  ASSERT_EQ(mkfifo(dir_.file("pipe.ini").c_str(), 0600), 0);
+  const std::string good = File("good.ini", "[1TNK]\r\nCost=900\r\n[E1]\r\nStrenght=5\r\n");
+  ScriptedPlatform platform;
+  PastTitle(platform);
+  AddFrame(platform, std::nullopt, false);
+  Drop(platform, dir_.file("folder.ini"));
+  AddFrame(platform, std::nullopt, false);
+  Drop(platform, dir_.file("pipe.ini"));  // no writer: an open that waits would never return
+  AddFrame(platform, std::nullopt, false);
+  Drop(platform, good);
+  AddFrame(platform, std::nullopt, false);
+  AddFrame(platform, std::nullopt, false, ScanEscape);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(RunScripted(platform), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].second, "cannot import " + dir_.file("folder.ini") + ": a directory, not a file\n");
+  EXPECT_EQ(Boxes[1].second, "cannot import " + dir_.file("pipe.ini") + ": a pipe (FIFO), not a file\n");
+  EXPECT_EQ(VehicleTable[2].Cost, 900);
+  EXPECT_NE(err.find("good.ini line 4: [E1] Strenght= is not an infantry key; did you mean Strength?\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("good.ini: 70 objects not in the file kept their values\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("[1TNK] Cost: 700 -> 900\nImported good.ini: 1 value changed, 4 notes;"), std::string::npos)
+      << err;
   ExpectNothingWritten();
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "output/import_values.h"
 #include "output/rules_import.h"
 #include "output/rules_writer.h"
 #include "rules/fields.h"
@@ -103,7 +106,8 @@ TEST(RulesIniValues, RefusedFormsSayWhyAndChangeNothing) {
       {"Armor=3", "[1TNK] Armor=3: not an armour (none, wood, light, heavy, concrete)"},
       {"Owner=nod", "[1TNK] Owner=nod: not an owner (soviet, allies, allies,soviet)"},
       {"Owner=allies,allies", "[1TNK] Owner=allies,allies: not an owner (soviet, allies, allies,soviet)"},
-      {"Primary=Laser", "[1TNK] Primary=Laser: not a weapon name"},
+      {"Primary=Laser", "[1TNK] Primary=Laser: not a weapon name (nearest: Flamer)"},
+      {"Primary=Dogjaws", "[1TNK] Primary=Dogjaws: not a weapon name (nearest: DogJaw)"},
       {"Primary=", "[1TNK] Primary=: not a weapon name"},
       {"Prerequisite=WEAP,XXX", "[1TNK] Prerequisite=WEAP,XXX: unknown building code XXX"},
       {"Prerequisite=WEAP,DOME,FIX", "[1TNK] Prerequisite=WEAP,DOME,FIX: more than two building codes"},
@@ -170,43 +174,135 @@ TEST(RulesIni, HandEditedFilesAreReadAsTheyCome) {
   EXPECT_EQ(report.ignoredSections, 1);
 }
 
-TEST(RulesIni, KeysTheWriterLeavesOutForZeroMeanZeroOthersAreKeptWithANote) {
+// The section of object i as the writer writes it, without the lines of the keys in drop.
+std::string WrittenSection(const TablesImage& tables, Category category, int i, std::vector<std::string> drop) {
+  const std::string text = RulesText(tables);
+  const std::string head = "\r\n[" + std::string(SectionName(category, i)) + "]\r\n";
+  const size_t from = text.find(head) + 2;
+  const size_t to = text.find("\r\n\r\n", from);
+  std::string section;
+  size_t at = from;
+  while (at < to) {
+    const size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    bool dropped = false;
+    for (const std::string& key : drop) dropped = dropped || line.rfind(key + "=", 0) == 0;
+    if (!dropped) section += line + "\r\n";
+    at = end + 2;
+  }
+  return section;
+}
+
+bool HasNote(const ImportReport& report, const std::string& note) {
+  for (const std::string& n : report.notes)
+    if (n == note) return true;
+  return false;
+}
+
+TEST(RulesIni, AbsentKeysMeanZeroOnlyInACompleteSection) {
+  TablesImage start = DefaultTables();
+  Tank(start).ROT = 5;
+  Tank(start).Reload = 4;
+  Tank(start).Secondary = 3;
+  Tank(start).Prerequisite2 = 18;
+  const std::vector<std::string> omitted = {"Prerequisite", "Primary", "Secondary", "ROT", "Reload"};
+  std::vector<std::string> omittedAndSight = omitted;
+  omittedAndSight.push_back("Sight");
+  std::vector<std::string> omittedAndArmor = omitted;
+  omittedAndArmor.push_back("Armor");
+  struct Case {
+    const char* what;
+    std::string text;
+    bool zeroed;  // Prerequisite, Primary, Secondary, ROT and Reload became 0; else all kept
+    const char* note;
+  };
+  const Case cases[] = {
+      {"only my changes", "[1TNK]\r\nCost=1234\r\n", false,
+       "RULES.INI line 1: [1TNK] gives 1 of its 22 keys; the other 21 kept their values"},
+      {"every key but one always written", WrittenSection(start, Category::Vehicle, LightTank, omittedAndSight),
+       false, "RULES.INI line 1: [1TNK] gives 16 of its 22 keys; the other 6 kept their values"},
+      {"complete without the keys omitted for 0", WrittenSection(start, Category::Vehicle, LightTank, omitted), true,
+       nullptr},
+      {"complete without Armor either", WrittenSection(start, Category::Vehicle, LightTank, omittedAndArmor), true,
+       "RULES.INI line 1: [1TNK] has no Armor=; its value was kept"},
+  };
+  for (const Case& c : cases) {
+    TablesImage tables = start;
+    ImportReport report = ReadRulesIni(c.text, "RULES.INI", tables);
+    ASSERT_TRUE(report.Accepted()) << c.what << "\n" << Joined(report.problems);
+    const VehicleRecord& r = Tank(tables);
+    const VehicleRecord& s0 = Tank(start);
+    EXPECT_EQ(r.Prerequisite1, c.zeroed ? 0 : int{s0.Prerequisite1}) << c.what;
+    EXPECT_EQ(r.Prerequisite2, c.zeroed ? 0 : 18) << c.what;
+    EXPECT_EQ(r.Primary, c.zeroed ? 0 : int{s0.Primary}) << c.what;
+    EXPECT_EQ(r.Secondary, c.zeroed ? 0 : 3) << c.what;
+    EXPECT_EQ(r.ROT, c.zeroed ? 0 : 5) << c.what;
+    EXPECT_EQ(r.Reload, c.zeroed ? 0 : 4) << c.what;
+    EXPECT_EQ(r.Armor, s0.Armor) << c.what;
+    if (c.note) {
+      EXPECT_TRUE(HasNote(report, c.note)) << c.what << "\n" << Joined(report.notes);
+    }
+  }
+}
+
+TEST(RulesIni, AModdersPartialSectionKeepsWhatItDoesNotSay) {
   TablesImage tables = DefaultTables();
-  Tank(tables).ROT = 5;
-  Tank(tables).Reload = 4;
-  Tank(tables).Secondary = 3;
-  Tank(tables).Prerequisite2 = 18;
+  const InfantryRecord dog = *reinterpret_cast<const InfantryRecord*>(RecordIn(tables, Category::Infantry, 1));
+  ASSERT_NE(dog.Prerequisite1, 0);
+  ASSERT_NE(dog.Primary, 0);
+  ImportReport report = ReadRulesIni("[DOG]\r\nCost=1234\r\n", "RULES.INI", tables);
+  ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
+  const auto& read = *reinterpret_cast<const InfantryRecord*>(RecordIn(tables, Category::Infantry, 1));
+  EXPECT_EQ(read.Cost, 1234);
+  EXPECT_EQ(read.Prerequisite1, dog.Prerequisite1);
+  EXPECT_EQ(read.Primary, dog.Primary);
+  EXPECT_EQ(report.changed, 1);
+}
+
+TEST(RulesIni, TheWriterWritesOnlyCompleteSections) {
+  // Whatever the bytes, each written section is complete, and leaving out any key the
+  // writer always writes makes it partial.
+  std::mt19937 random(24);
+  for (int round = 0; round < 5; ++round) {
+    TablesImage tables;
+    for (uint8_t& byte : tables) byte = static_cast<uint8_t>(random());
+    for (Category category : AllCategories)
+      for (int i = 1; i <= InfoOf(category).count; ++i) {
+        FieldSet given;
+        const std::string section = WrittenSection(tables, category, i, {});
+        for (const RecordField& field : RecordFields)
+          if (HasField(field, category))
+            given[FieldIndex(field)] = section.find("\r\n" + std::string(field.key) + "=") != std::string::npos;
+        ASSERT_TRUE(IsCompleteSection(category, given)) << SectionName(category, i);
+        for (const RecordField& field : RecordFields)
+          if (HasField(field, category) && AlwaysWritten(field.kind)) {
+            FieldSet less = given;
+            less[FieldIndex(field)] = false;
+            EXPECT_FALSE(IsCompleteSection(category, less)) << field.key;
+          }
+      }
+  }
+}
+
+TEST(RulesIni, KeysNoObjectOfTheCategoryHasAreIgnored) {
+  TablesImage tables = DefaultTables();
   const std::string text = "[1TNK]\r\nSpeed=11\r\nCloakable=yes\r\n[IRON]\r\nCloakable=yes\r\nReload=5\r\n";
   ImportReport report = ReadRulesIni(text, "RULES.INI", tables);
   ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
-  const VehicleRecord& r = Tank(tables);
-  EXPECT_EQ(r.Prerequisite1, 0);
-  EXPECT_EQ(r.Prerequisite2, 0);
-  EXPECT_EQ(r.Primary, 0);
-  EXPECT_EQ(r.Secondary, 0);
-  EXPECT_EQ(r.ROT, 0);
-  EXPECT_EQ(r.Reload, 0);
-  EXPECT_EQ(r.Speed, 11);
-  EXPECT_EQ(r.Cloakable, 1);
-  EXPECT_EQ(r.Cost, 700);  // kept
+  EXPECT_EQ(Tank(tables).Speed, 11);
+  EXPECT_EQ(Tank(tables).Cloakable, 1);
+  EXPECT_EQ(Tank(tables).Cost, 700);  // kept
   // Buildings have no Cloakable and no Reload: ignored and counted, nothing stored.
   EXPECT_EQ(report.ignoredKeys, 2);
   EXPECT_EQ(0, std::memcmp(RecordIn(tables, Category::Building, 1) + 4,
                            RecordIn(DefaultTables(), Category::Building, 1) + 4, 6));
-  // Notes: the kept fields of the two sections given, and every section not given.
-  auto has = [&](const std::string& note) {
-    for (const std::string& n : report.notes)
-      if (n == note) return true;
-    return false;
-  };
-  EXPECT_TRUE(has("RULES.INI line 1: [1TNK] has no Cost=; its value was kept")) << Joined(report.notes);
-  EXPECT_TRUE(has("RULES.INI line 4: [IRON] has no Armor=; its value was kept")) << Joined(report.notes);
-  EXPECT_TRUE(has("RULES.INI: no section [DOG]; its values were kept")) << Joined(report.notes);
-  EXPECT_FALSE(has("RULES.INI line 1: [1TNK] has no ROT=; its value was kept"));
-  // 70 sections; of its 22 fields 1TNK gives 2 and 5 mean 0; of IRON's 26, 4 mean 0.
-  EXPECT_EQ(report.notes.size(), 70u + 15u + 22u);
+  EXPECT_TRUE(HasNote(report, "RULES.INI line 4: [IRON] gives 0 of its 26 keys; the other 26 kept their values"))
+      << Joined(report.notes);
+  EXPECT_TRUE(HasNote(report, "RULES.INI line 5: [IRON] Cloakable= is not a building key")) << Joined(report.notes);
+  EXPECT_TRUE(HasNote(report, "RULES.INI: 70 objects not in the file kept their values")) << Joined(report.notes);
+  EXPECT_EQ(report.notes.size(), 5u) << Joined(report.notes);
   EXPECT_EQ(ImportSummary(report, "RULES.INI"),
-            "Imported RULES.INI: 8 values changed, 107 notes; 0 sections and 2 keys ignored.");
+            "Imported RULES.INI: 2 values changed, 5 notes; 0 sections and 2 keys ignored.");
 }
 
 TEST(RulesIni, OneRefusedValueLeavesEveryTableAsItWasAndAllProblemsAreListed) {
@@ -414,6 +510,176 @@ TEST(RulesImport, TheNameDecidesTheReader) {
   ImportReport report = ReadRulesFileText("Section,Cost\r\n1TNK,40000\r\n", "/some/dir/my.csv", tables);
   ASSERT_EQ(report.problems.size(), 1u);
   EXPECT_EQ(report.problems[0], "my.csv line 2: [1TNK] Cost=40000: out of range -32768..32767");
+}
+
+// --- What the import names -----------------------------------------------------------------
+
+TEST(RulesImportReport, ChangesAreNamedOneALineInTableOrder) {
+  TablesImage tables = DefaultTables();
+  const std::string text = "[1TNK]\r\nPrimary=none\r\nCost=1\r\n[DOG]\r\nCost=1234\r\nPrerequisite=KENN,DOME\r\n"
+                           "Owner=soviet\r\n[IRON]\r\nCloakable=yes\r\n";
+  ImportReport report = ReadRulesIni(text, "RULES.INI", tables);
+  ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
+  std::vector<std::string> lines;
+  for (const ValueChange& change : report.changes) lines.push_back(ChangeLine(change));
+  const std::vector<std::string> expected = {
+      "[DOG] Cost: 200 -> 1234", "[DOG] Owner: allies,soviet -> soviet", "[DOG] Prerequisite: KENN -> KENN,DOME",
+      "[1TNK] Cost: 700 -> 1", "[1TNK] Primary: 75mm -> none"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(report.changed, 5);
+
+  // A value that leaves the file's lines shows as (none).
+  tables = DefaultTables();
+  const std::string complete =
+      "[DOG]\r\n" + RulesText(DefaultTables()).substr(RulesText(DefaultTables()).find("[DOG]\r\n") + 7, 400);
+  const std::string section = complete.substr(0, complete.find("\r\n\r\n") + 2);
+  std::string withoutPrimary;
+  for (size_t at = 0; at < section.size();) {
+    const size_t end = section.find("\r\n", at) + 2;
+    const std::string line = section.substr(at, end - at);
+    if (line.rfind("Primary=", 0) != 0) withoutPrimary += line;
+    at = end;
+  }
+  report = ReadRulesIni(withoutPrimary, "RULES.INI", tables);
+  ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
+  ASSERT_EQ(report.changes.size(), 1u) << withoutPrimary;
+  EXPECT_EQ(ChangeLine(report.changes[0]), "[DOG] Primary: DogJaw -> (none)");
+}
+
+TEST(RulesImportReport, IgnoredKeysAndNearMissSectionsAreNamed) {
+  struct Case {
+    std::string text;
+    const char* note;  // nullptr: only counted
+    int keys, sections;
+  };
+  const Case cases[] = {
+      {"[E1]\r\nCost=5\r\nStrenght=5\r\n", "RULES.INI line 3: [E1] Strenght= is not an infantry key; did you mean Strength?", 1, 0},
+      {"[E1]\r\nsped=5\r\n", "RULES.INI line 2: [E1] sped= is not an infantry key; did you mean Speed?", 1, 0},
+      {"[IRON]\r\nSpeed=5\r\n", "RULES.INI line 2: [IRON] Speed= is not a building key", 1, 0},
+      {"[IRON]\r\nPowr 5\r\n", "RULES.INI line 2: [IRON] Powr 5: not a key=value line", 1, 0},
+      {"[E1]\r\n[DOGX]\r\nCost=1\r\n", "RULES.INI line 2: [DOGX] is no object's section; did you mean [DOG]?", 0, 1},
+      {"[E1]\r\n[1TKN]\r\n", "RULES.INI line 2: [1TKN] is no object's section; did you mean [1TNK]?", 0, 1},
+      {"[E1]\r\n[General]\r\nCost=1\r\n", nullptr, 0, 1},
+      {"[E1]\r\n[AI]\r\n", nullptr, 0, 1},
+      {"[E1]\r\n[Something]\r\n", nullptr, 0, 1},
+  };
+  for (const Case& c : cases) {
+    TablesImage tables = DefaultTables();
+    ImportReport report = ReadRulesIni(c.text, "RULES.INI", tables);
+    ASSERT_TRUE(report.Accepted()) << c.text << Joined(report.problems);
+    EXPECT_EQ(report.ignoredKeys, c.keys) << c.text;
+    EXPECT_EQ(report.ignoredSections, c.sections) << c.text;
+    if (c.note) {
+      EXPECT_TRUE(HasNote(report, c.note)) << Joined(report.notes);
+    } else {
+      for (const std::string& note : report.notes) EXPECT_EQ(note.find("is no object's section"), std::string::npos) << note;
+    }
+  }
+  // A file full of them names the first ten and counts the rest.
+  std::string many = "[E1]\r\n";
+  for (int i = 0; i < 5000; ++i) many += "Strenght=1\r\n";
+  TablesImage tables = DefaultTables();
+  ImportReport report = ReadRulesIni(many, "RULES.INI", tables);
+  EXPECT_EQ(report.ignoredKeys, 5000);
+  EXPECT_LT(report.notes.size(), 20u);
+  EXPECT_TRUE(HasNote(report, "RULES.INI: further ignored keys and sections are only counted"));
+}
+
+TEST(RulesImportReport, AFileThatCarriesNoObjectIsRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "rules.ini: no object sections: is this a RULES.INI?"},
+      {"\xEF\xBB\xBF", "rules.ini: no object sections: is this a RULES.INI?"},
+      {"[General]\r\nCost=1\r\n[DOGX]\r\n", "rules.ini: no object sections: is this a RULES.INI?"},
+      {"PK\x03\x04\x14\x00", "rules.ini: a spreadsheet file: save it as CSV (comma or semicolon separated)"},
+      {"; only a comment\n", "rules.ini: no object sections: is this a RULES.INI?"},
+  };
+  for (const auto& [text, message] : cases) {
+    TablesImage tables = DefaultTables();
+    ImportReport report = ReadRulesFileText(text, "rules.ini", tables);
+    ASSERT_FALSE(report.Accepted()) << message;
+    EXPECT_EQ(report.problems.back(), message);
+    EXPECT_EQ(tables, DefaultTables());
+  }
+  const std::pair<std::string, std::string> sheets[] = {
+      {"Section,Cost\r\n", "t.csv: no object rows: expected a header row and a row per object"},
+      {"Section,Cost\r\n,\r\n,,\r\n", "t.csv: no object rows: expected a header row and a row per object"},
+      {"\xEF\xBB\xBF", "t.csv: empty; no header row"},
+      {"PK\x03\x04\x14\x00", "t.csv: a spreadsheet file: save it as CSV (comma or semicolon separated)"},
+  };
+  for (const auto& [text, message] : sheets) {
+    TablesImage tables = DefaultTables();
+    ImportReport report = ReadRulesFileText(text, "t.csv", tables);
+    ASSERT_FALSE(report.Accepted()) << message;
+    EXPECT_EQ(report.problems.back(), message);
+  }
+}
+
+TEST(RulesCsv, SeparatorLinesTotalRowsAndQuotes) {
+  struct Case {
+    std::string text;
+    int16_t cost;          // 1TNK's Cost after an accepted import; 0: refused
+    const char* message;   // the note, or the first problem
+  };
+  const Case cases[] = {
+      {"sep=;\r\nSection;Cost\r\n1TNK;1,5\r\n", 0, "t.csv line 3: [1TNK] Cost=1,5: not a whole number"},
+      {"sep=,\r\nSection;Name,Cost\r\n1TNK;x,905\r\n", 0, "t.csv line 2: no Section column"},
+      {"sep=;\r\nSection;Cost\r\n1TNK;905\r\n", 905, "t.csv: 71 objects not in the file kept their values"},
+      {"SEP=\t\nSection\tCost\n1TNK\t1,5\n", 0, "t.csv line 3: [1TNK] Cost=1,5: not a whole number"},
+      {"sep=\t\nSection\tCost\n1TNK\t907\n", 907, "t.csv: 71 objects not in the file kept their values"},
+      {"sep=|\r\nSection|Cost\r\n", 0, "t.csv line 1: sep=|: the separator must be a comma, a semicolon or a tab"},
+      {"Section,Cost\r\n1TNK,908\r\n,99999\r\n\r\nTotal,\r\n", 0, "t.csv line 5: unknown section Total"},
+      {"Section,Cost\r\n1TNK,908\r\n,99999\r\n\r\n", 908, "t.csv line 3: 2 rows with no Section were ignored (the first here)"},
+      {"Section,Cost\r\n1TNK,909\r\n,=SUM(B2)\r\n", 909, "t.csv line 3: a row with no Section was ignored"},
+      {"Section,Name,Cost\r\n1TNK,Light,5\r\nE1,\"Rifle,6\r\nE2,\"x\",7\r\n", 0,
+       "t.csv line 3: a quote that is not closed (text after the closing quote)"},
+      {"Section,Name,Cost\r\n1TNK,Light,5\r\nE1,\"Rifle,6\r\nE2,x,7\r\n", 0, "t.csv line 3: a quote that is not closed"},
+      {"Section,Name,Cost\r\n1TNK,\"Light\r\ntank\",910\r\n", 910, "t.csv: 71 objects not in the file kept their values"},
+      {"Category,Section\r\nvehicle,E1\r\n", 0, "t.csv line 2: [E1]: Category vehicle, but it is an infantry"},
+      {"Section,Speed\r\nIRON,5\r\n", 0, "t.csv line 2: [IRON] Speed=5: a building has no Speed"},
+      {"Section,Primary\r\n1TNK,75nm\r\n", 0, "t.csv line 2: [1TNK] Primary=75nm: not a weapon name (nearest: 75mm)"},
+  };
+  for (const Case& c : cases) {
+    TablesImage tables = DefaultTables();
+    ImportReport report = ReadRulesCsv(c.text, "t.csv", tables);
+    if (c.cost == 0) {
+      ASSERT_FALSE(report.Accepted()) << c.text;
+      EXPECT_EQ(report.problems[0], c.message) << c.text;
+      EXPECT_EQ(tables, DefaultTables());
+    } else {
+      ASSERT_TRUE(report.Accepted()) << c.text << Joined(report.problems);
+      EXPECT_EQ(Tank(tables).Cost, c.cost) << c.text;
+      EXPECT_TRUE(HasNote(report, c.message)) << c.text << Joined(report.notes);
+    }
+  }
+}
+
+TEST(RulesCsv, AHeaderThatRepeatsOneNameIsCheckedInLinearTime) {
+  std::string text = "Section";
+  for (int i = 0; i < 8000; ++i) text += ",Cost";
+  text += "\r\n1TNK\r\n";
+  TablesImage tables = DefaultTables();
+  const auto start = std::chrono::steady_clock::now();
+  ImportReport report = ReadRulesCsv(text, "t.csv", tables);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0);
+  ASSERT_EQ(report.problems.size(), ListedProblems);
+  EXPECT_EQ(report.problems[0], "t.csv line 1: column Cost appears twice (columns 2 and 3)");
+  EXPECT_EQ(report.problems[9], "t.csv line 1: column Cost appears twice (columns 2 and 12)");
+  EXPECT_EQ(report.moreProblems, 7999 - 10);
+  EXPECT_EQ(tables, DefaultTables());
+}
+
+TEST(RulesImportReport, NearWordsAndArticles) {
+  const std::tuple<const char*, const char*, int> distances[] = {
+      {"Strenght", "Strength", 1}, {"DOGX", "DOG", 1}, {"dog", "DOG", 0}, {"AI", "E1", 2},
+      {"", "Cost", 4}, {"Speeed", "Speed", 1}, {"Sight", "Speed", 4},
+  };
+  for (const auto& [a, b, d] : distances) EXPECT_EQ(WordDistance(a, b), d) << a << " " << b;
+  EXPECT_TRUE(NearEnough("Strenght", "Strength"));
+  EXPECT_FALSE(NearEnough("AI", "E1"));
+  EXPECT_EQ(ArticleWord(Category::Infantry), "an infantry");
+  EXPECT_EQ(ArticleWord(Category::Vehicle), "a vehicle");
+  EXPECT_EQ(ArticleWord(Category::Building), "a building");
 }
 
 }  // namespace

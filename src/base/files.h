@@ -30,6 +30,13 @@ struct InputFile {
 void OpenInput(InputFile& file, const std::string& path, const char* place);
 // The same, but a file that cannot be opened gives false instead of the report.
 bool TryOpenInput(InputFile& file, const std::string& path, const char* place);
+// Opens path only if it is a regular file, and never waits on a pipe or device: it is looked
+// at first, opened so that the open cannot block, and looked at again once open. Not a
+// regular file: false with notRegular saying what it is ("a directory"). Any other failure:
+// false with notRegular empty and the system's error left for the report.
+bool OpenRegularInput(InputFile& file, const std::string& path, const char* place, std::string& notRegular);
+// The report of the open that OpenRegularInput has just failed with the system's error.
+[[noreturn]] void FailOpenInput(const std::string& path, const char* place);
 // Up to len bytes at offset: fewer only where the file ends.
 size_t ReadInput(InputFile& file, void* buffer, size_t len, uint64_t offset);
 // Exactly len bytes at offset; a file that ends sooner is a disk read error (100).

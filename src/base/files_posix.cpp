@@ -138,6 +138,44 @@ bool TryOpenInput(InputFile& file, const std::string& path, const char* place) {
   return true;
 }
 
+namespace {
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a pipe (FIFO)";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+}  // namespace
+
+bool OpenRegularInput(InputFile& file, const std::string& path, const char* place, std::string& notRegular) {
+  notRegular.clear();
+  file.path = path;
+  file.place = place;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    notRegular = KindOf(st.st_mode);
+    return false;
+  }
+  // The name may have been replaced by a FIFO since the look: the open must not wait for a writer.
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0) RuntimeErrorFromErrno(place, "open", path);
+  if (!S_ISREG(st.st_mode)) {
+    CloseFile(fd);
+    notRegular = KindOf(st.st_mode);
+    return false;
+  }
+  file.handle = fd;
+  file.size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+void FailOpenInput(const std::string& path, const char* place) { RuntimeErrorFromErrno(place, "open", path); }
+
 void OpenInput(InputFile& file, const std::string& path, const char* place) {
   if (!TryOpenInput(file, path, place)) RuntimeErrorFromErrno(place, "open", path);
 }

@@ -357,6 +357,30 @@ bool TryOpenInput(InputFile& file, const std::string& path, const char* place) {
   return true;
 }
 
+bool OpenRegularInput(InputFile& file, const std::string& path, const char* place, std::string& notRegular) {
+  notRegular.clear();
+  file.path = path;
+  file.place = place;
+  const std::wstring wide = SystemPath(path, place);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    notRegular = "a directory";
+    return false;
+  }
+  if (!TryOpenInput(file, path, place)) return false;
+  // A device name (CON, COM1) or a named pipe opens as something other than a disk file.
+  if (GetFileType(AsHandle(file.handle)) != FILE_TYPE_DISK) {
+    CloseInput(file);
+    notRegular = "a device or pipe";
+    SetLastError(0);
+    return false;
+  }
+  return true;
+}
+
+void FailOpenInput(const std::string& path, const char* place) { Fail(place, "open", path, GetLastError()); }
+
 void OpenInput(InputFile& file, const std::string& path, const char* place) {
   if (!TryOpenInput(file, path, place)) Fail(place, "open", path, GetLastError());
 }

@@ -203,3 +203,8 @@ void RuntimeErrorFromErrno(const char* place, const char* action, const std::str
 void WriteErrorFromErrno(const char* place, const char* action, const std::string& path) {
   ReportErrno(DosWriteErrorCode, place, action, path);
 }
+
+void OutOfMemory() {
+  SetFailuresRecoverable(false);
+  RuntimeError(ErrOutOfMemory, "Memory", "there is not enough memory");
+}

@@ -42,6 +42,9 @@ std::string WindowsErrorWords(unsigned long error);
 // The same with the write mapping.
 [[noreturn]] void WriteErrorFromErrno(const char* place, const char* action, const std::string& path);
 
+// An allocation that failed: the report with code 203, even within a Save.
+[[noreturn]] void OutOfMemory();
+
 // A failure already reported while failures were recoverable.
 struct ReportedFailure {
   int code;

@@ -1,7 +1,9 @@
 // Row tables of the infantry, vehicle and building pages.
 #include "editor/page_rows.h"
 
+#include <charconv>
 #include <cstddef>
+#include <string_view>
 
 #include "rules/tables.h"
 
@@ -147,3 +149,38 @@ static_assert(WidthsMatch(Infantry) && WidthsMatch(Vehicles) && WidthsMatch(Buil
 const PageRows InfantryRows{Infantry, false};
 const PageRows VehicleRows{Vehicles, false};
 const PageRows BuildingRows{Buildings, true};
+
+const PageRows& RowsOf(Category category) {
+  switch (category) {
+    case Category::Infantry: return InfantryRows;
+    case Category::Vehicle: return VehicleRows;
+    case Category::Building: return BuildingRows;
+  }
+  return InfantryRows;
+}
+
+bool OfferedRange(const PageRow& row, int& low, int& high) {
+  if (row.show != Show::Number && row.show != Show::Ammo) return false;
+  switch (row.action.kind) {
+    case Act::StepToMax:
+      low = 0;
+      high = row.action.max;
+      return true;
+    case Act::AmmoStep:
+      low = AmmoLowest;
+      high = AmmoHighest;
+      return true;
+    case Act::Prompt: {
+      // The prompt's own words give its range: "Speed: (0..99)".
+      const std::string_view text = row.action.prompt;
+      const size_t open = text.rfind('('), dots = text.rfind(".."), close = text.rfind(')');
+      if (open == std::string_view::npos || dots == std::string_view::npos || close == std::string_view::npos)
+        return false;
+      const char* end = text.data() + dots;
+      if (std::from_chars(text.data() + open + 1, end, low).ptr != end) return false;
+      end = text.data() + close;
+      return std::from_chars(text.data() + dots + 2, end, high).ptr == end;
+    }
+    default: return false;
+  }
+}

@@ -9,6 +9,9 @@
 enum class Show : uint8_t { Number, Ammo, Armour, Switch, Owner, Weapon, Prerequisite };
 enum class Act : uint8_t { Toggle, StepToMax, AmmoStep, ArmourStep, OwnerStep, Prompt };
 
+// Where the Ammo row's steps run: -1 (unlimited), then 1 to 10.
+constexpr int16_t AmmoLowest = -1, AmmoHighest = 10;
+
 struct HitBox {
   int16_t x1, y1, x2, y2;
 };
@@ -38,3 +41,8 @@ struct PageRows {
 extern const PageRows InfantryRows;
 extern const PageRows VehicleRows;
 extern const PageRows BuildingRows;
+
+const PageRows& RowsOf(Category category);
+// The values a row steps or prompts through: false for rows whose values come from a fixed
+// list (switches, armours, owners, weapons, prerequisites), which an import cannot exceed.
+bool OfferedRange(const PageRow& row, int& low, int& high);

@@ -90,7 +90,7 @@ void RunAction(const PageRow& row, uint8_t* record) {
       break;
     case Act::AmmoStep:
       value = Next(value);
-      if (value > 10) value = -1;
+      if (value > AmmoHighest) value = AmmoLowest;
       if (value == 0) value = 1;
       break;
     case Act::ArmourStep:

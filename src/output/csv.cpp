@@ -1,5 +1,7 @@
 // The tables as a spreadsheet (RFC 4180) and back: a header row, then one row per object;
 // columns by header name, separated by ",", ";" or tab.
+#include <cctype>
+#include <unordered_map>
 #include <vector>
 
 #include "output/import_values.h"
@@ -49,10 +51,12 @@ char DetectSeparator(std::string_view text) {
 }
 
 // Splits text into records; a quoted cell may hold separators, quotes ("") and line ends.
-bool SplitRecords(std::string_view text, char sep, std::vector<CsvRecord>& records, std::string& problem,
-                  const std::string& name) {
+// A quote left open, or text after a closing quote, is reported at the line of the opening
+// quote: the cells after it would only be misread.
+bool SplitRecords(std::string_view text, char sep, int firstLine, std::vector<CsvRecord>& records,
+                  std::string& problem, const std::string& name) {
   size_t i = 0;
-  int line = 1;
+  int line = firstLine;
   while (i < text.size()) {
     CsvRecord record{line, {}};
     std::string cell;
@@ -60,10 +64,11 @@ bool SplitRecords(std::string_view text, char sep, std::vector<CsvRecord>& recor
     while (!ended) {
       cell.clear();
       if (i < text.size() && text[i] == '"') {
+        const int quoteLine = line;
         ++i;
         for (;;) {
           if (i >= text.size()) {
-            problem = LinePrefix(name, record.line) + "a quote that is not closed";
+            problem = LinePrefix(name, quoteLine) + "a quote that is not closed";
             return false;
           }
           char c = text[i++];
@@ -77,6 +82,10 @@ bool SplitRecords(std::string_view text, char sep, std::vector<CsvRecord>& recor
           }
           if (c == '\n' || (c == '\r' && !(i < text.size() && text[i] == '\n'))) ++line;
           cell += c;
+        }
+        if (i < text.size() && text[i] != sep && text[i] != '\r' && text[i] != '\n') {
+          problem = LinePrefix(name, quoteLine) + "a quote that is not closed (text after the closing quote)";
+          return false;
         }
       }
       while (i < text.size() && text[i] != sep && text[i] != '\r' && text[i] != '\n') cell += text[i++];
@@ -96,10 +105,27 @@ bool SplitRecords(std::string_view text, char sep, std::vector<CsvRecord>& recor
   return true;
 }
 
-bool Blank(const CsvRecord& record) {
-  for (const std::string& cell : record.cells)
-    if (!TrimBlanks(cell).empty()) return false;
+// A first line "sep=;" as spreadsheets write it: its separator, and the text after it.
+bool SeparatorLine(std::string_view& text, char& sep, std::string& problem, const std::string& name) {
+  const size_t end = text.find_first_of("\r\n");
+  const std::string_view line = text.substr(0, end);
+  if (line.size() < 4 || !SameWord(line.substr(0, 4), "sep=")) return false;
+  const std::string_view rest = line.substr(4);
+  const std::string_view given = rest.size() == 1 ? rest : TrimBlanks(rest);
+  if (given.size() != 1 || std::string_view(",;\t").find(given[0]) == std::string_view::npos) {
+    problem = LinePrefix(name, 1) + std::string(line) + ": the separator must be a comma, a semicolon or a tab";
+    return true;
+  }
+  sep = given[0];
+  text.remove_prefix(end == std::string_view::npos ? text.size()
+                                                   : end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
   return true;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 void Cell(std::string& out, std::string_view text) {
@@ -113,22 +139,6 @@ void Cell(std::string& out, std::string_view text) {
     out += c;
   }
   out += '"';
-}
-
-std::string NumberText(int16_t value) { return std::to_string(value); }
-
-// A field's cell in the INI words; empty where the writer writes no line.
-std::string FieldCell(const RecordField& field, int16_t value) {
-  switch (field.kind) {
-    case FieldKind::Number:
-    case FieldKind::PositiveNumber: return NumberText(value);
-    case FieldKind::Switch: return value ? "yes" : "no";
-    case FieldKind::Armour: return value >= 1 && value < ArmourKinds ? ArmourWords[value] : "";
-    case FieldKind::Owner: return value >= 0 && value < OwnerKinds ? OwnerWords[value] : "";
-    case FieldKind::Weapon: return WeaponIndex(value) != 0 ? WeaponKeys[WeaponIndex(value)] : "";
-    case FieldKind::Prerequisites: return BuildingIndex(value) != 0 ? BuildingCodes[BuildingIndex(value)] : "";
-  }
-  return "";
 }
 
 bool CategoryMatches(std::string_view cell, Category category) {
@@ -159,10 +169,10 @@ std::string CsvText(const TablesImage& tables) {
         const bool has = HasField(field, category);
         const FieldRef ref = has ? RefOf(field, category) : FieldRef{0, 0};
         out += ',';
-        if (has) Cell(out, FieldCell(field, ReadField(record, ref)));
+        if (has) Cell(out, ValueWords(field.kind, ReadField(record, ref)));
         if (field.kind == FieldKind::Prerequisites) {
           out += ',';
-          if (has) Cell(out, FieldCell(field, ReadField(record, SecondRef(ref))));
+          if (has) Cell(out, ValueWords(field.kind, ReadField(record, SecondRef(ref))));
         }
       }
       out += "\r\n";
@@ -183,23 +193,31 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
   ImportReport report;
   report.spreadsheet = true;
   if (std::string problem = TextProblem(text, name); !problem.empty()) {
-    report.problems.push_back(problem);
+    report.Refuse(problem);
     return report;
   }
   text = TextBody(text);
   std::vector<CsvRecord> records;
   std::string problem;
-  if (!SplitRecords(text, DetectSeparator(text), records, problem, name)) {
-    report.problems.push_back(problem);
+  char sep = ',';
+  const bool sepLine = SeparatorLine(text, sep, problem, name);
+  if (!problem.empty()) {
+    report.Refuse(problem);
+    return report;
+  }
+  if (!sepLine) sep = DetectSeparator(text);
+  if (!SplitRecords(text, sep, sepLine ? 2 : 1, records, problem, name)) {
+    report.Refuse(problem);
     return report;
   }
   if (records.empty()) {
-    report.problems.push_back(name + ": empty; no header row");
+    report.Refuse(name + ": empty; no header row");
     return report;
   }
 
-  // The header: which column is what.
+  // The header: which column is what; a repeated name is found in one pass.
   std::vector<ColumnRole> columns;
+  std::unordered_map<std::string, size_t> firstColumn;
   int sectionColumn = -1, categoryColumn = -1;
   bool pairGiven = false, splitGiven = false;
   for (const std::string& cell : records[0].cells) {
@@ -207,11 +225,12 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
     column.header = std::string(TrimBlanks(cell));
     const std::string_view h = column.header;
     const int at = static_cast<int>(columns.size());
-    for (size_t j = 0; j < columns.size(); ++j)
-      if (!h.empty() && SameWord(columns[j].header, h))
-        report.problems.push_back(LinePrefix(name, records[0].line) + "column " + column.header +
-                                  " appears twice (columns " + std::to_string(j + 1) + " and " +
-                                  std::to_string(at + 1) + ")");
+    if (!h.empty()) {
+      const auto [first, isNew] = firstColumn.emplace(Lower(h), columns.size());
+      if (!isNew)
+        report.Refuse(LinePrefix(name, records[0].line) + "column " + column.header + " appears twice (columns " +
+                      std::to_string(first->second + 1) + " and " + std::to_string(at + 1) + ")");
+    }
     if (SameWord(h, "Category")) {
       column.role = Column::Category;
       categoryColumn = at;
@@ -236,15 +255,21 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
     columns.push_back(column);
   }
   if (pairGiven && splitGiven)
-    report.problems.push_back(LinePrefix(name, records[0].line) +
-                              "both a Prerequisite column and Prerequisite1 or Prerequisite2");
-  if (sectionColumn < 0) report.problems.push_back(LinePrefix(name, records[0].line) + "no Section column");
+    report.Refuse(LinePrefix(name, records[0].line) + "both a Prerequisite column and Prerequisite1 or Prerequisite2");
+  if (sectionColumn < 0) report.Refuse(LinePrefix(name, records[0].line) + "no Section column");
   if (!report.Accepted()) return report;
+  std::string missing;
+  int missingCount = 0;
   for (const RecordField& field : RecordFields) {
     bool given = false;
     for (const ColumnRole& column : columns) given = given || column.field == &field;
-    if (!given) report.notes.push_back(name + ": no column " + field.key + "; its values were kept");
+    if (!given) {
+      missing += (missingCount++ ? ", " : "") + std::string(field.key);
+    }
   }
+  if (missingCount > 0)
+    report.notes.push_back(name + ": no column " + missing +
+                           (missingCount == 1 ? "; its values were kept" : "; their values were kept"));
 
   TablesImage read = tables;
   std::vector<int> rowOf(InfantryCount + VehicleCount + BuildingCount + 3, 0);
@@ -256,44 +281,46 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
     }
     return 0;
   };
+  int noSection = 0, firstNoSection = 0, objectRows = 0;
   for (size_t r = 1; r < records.size(); ++r) {
     const CsvRecord& row = records[r];
-    if (Blank(row)) continue;
-    if (row.cells.size() > columns.size()) {
-      bool extra = false;
-      for (size_t j = columns.size(); j < row.cells.size(); ++j) extra = extra || !TrimBlanks(row.cells[j]).empty();
-      if (extra) {
-        report.problems.push_back(LinePrefix(name, row.line) + "more cells than the header has columns");
-        continue;
-      }
-    }
     auto cellAt = [&row](size_t j) -> std::string_view {
       return j < row.cells.size() ? TrimBlanks(row.cells[j]) : std::string_view{};
     };
     std::string_view section = cellAt(static_cast<size_t>(sectionColumn));
     if (section.size() >= 2 && section.front() == '[' && section.back() == ']')
       section = TrimBlanks(section.substr(1, section.size() - 2));
-    ObjectRef object{};
+    // A total row or a blank row names no object.
     if (section.empty()) {
-      report.problems.push_back(LinePrefix(name, row.line) + "no Section");
+      if (noSection++ == 0) firstNoSection = row.line;
       continue;
     }
+    ++objectRows;
+    if (row.cells.size() > columns.size()) {
+      bool extra = false;
+      for (size_t j = columns.size(); j < row.cells.size(); ++j) extra = extra || !TrimBlanks(row.cells[j]).empty();
+      if (extra) {
+        report.Refuse(LinePrefix(name, row.line) + "more cells than the header has columns");
+        continue;
+      }
+    }
+    ObjectRef object{};
     if (!FindObject(section, object)) {
-      report.problems.push_back(LinePrefix(name, row.line) + "unknown section " + std::string(section));
+      report.Refuse(LinePrefix(name, row.line) + "unknown section " + std::string(section));
       continue;
     }
     int& first = rowOf[static_cast<size_t>(flat(object))];
     if (first != 0) {
-      report.problems.push_back(LinePrefix(name, row.line) + Bracketed(object) + ": section repeated (first at line " +
-                                std::to_string(first) + ")");
+      report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": section repeated (first at line " +
+                    std::to_string(first) + ")");
       continue;
     }
     first = row.line;
     if (categoryColumn >= 0) {
       std::string_view category = cellAt(static_cast<size_t>(categoryColumn));
       if (!category.empty() && !CategoryMatches(category, object.category))
-        report.problems.push_back(LinePrefix(name, row.line) + Bracketed(object) + ": Category " +
-                                  std::string(category) + ", but it is a " + InfoOf(object.category).word);
+        report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": Category " + std::string(category) +
+                      ", but it is " + ArticleWord(object.category));
     }
     uint8_t* record = RecordIn(read, object.category, object.index);
     for (size_t j = 0; j < columns.size(); ++j) {
@@ -304,8 +331,7 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
       const std::string& key = column.role == Column::Field || column.role == Column::Pair ? field.key : column.header;
       if (!HasField(field, object.category)) {
         if (!value.empty())
-          report.problems.push_back(ValueProblem(name, row.line, object, key, value,
-                                                 std::string("a ") + InfoOf(object.category).word + " has no " + key));
+          report.Refuse(ValueProblem(name, row.line, object, key, value, ArticleWord(object.category) + " has no " + key));
         continue;
       }
       std::string why;
@@ -313,7 +339,7 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
       if (column.role == Column::First || column.role == Column::Second) {
         int16_t code = 0;
         if (!ParseOneBuilding(value, code, why))
-          report.problems.push_back(ValueProblem(name, row.line, object, key, value, why));
+          report.Refuse(ValueProblem(name, row.line, object, key, value, why));
         else
           WriteField(record, column.role == Column::First ? ref : SecondRef(ref), code);
         continue;
@@ -325,18 +351,25 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
       }
       int16_t parsed[2] = {0, 0};
       if (!(value.empty() && field.kind == FieldKind::Weapon) && !ParseValue(field.kind, value, parsed, why)) {
-        report.problems.push_back(ValueProblem(name, row.line, object, key, value, why));
+        report.Refuse(ValueProblem(name, row.line, object, key, value, why));
         continue;
       }
       StoreValue(record, field, object.category, parsed);
     }
   }
+  if (noSection > 0)
+    report.notes.push_back(LinePrefix(name, firstNoSection) +
+                           (noSection == 1 ? "a row with no Section was ignored"
+                                           : std::to_string(noSection) + " rows with no Section were ignored (the first here)"));
+  if (objectRows == 0) report.Refuse(name + ": no object rows: expected a header row and a row per object");
+  int absent = 0;
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i)
-      if (rowOf[static_cast<size_t>(flat({category, i}))] == 0)
-        report.notes.push_back(name + ": no row for " + Bracketed({category, i}) + "; its values were kept");
+      if (rowOf[static_cast<size_t>(flat({category, i}))] == 0) ++absent;
+  if (absent > 0 && objectRows > 0) report.notes.push_back(AbsentObjectsNote(name, absent));
   if (!report.Accepted()) return report;
-  report.changed = CountChanges(tables, read);
+  report.changes = Changes(tables, read);
+  report.changed = static_cast<int>(report.changes.size());
   tables = read;
   return report;
 }

@@ -1,5 +1,6 @@
 #include "output/import_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -74,6 +75,17 @@ bool ParseWeapon(std::string_view text, int16_t& out, std::string& why) {
   for (int i = WeaponCount - 1; i >= 1; --i)
     if (SameWord(text, WeaponKeys[i])) return out = static_cast<int16_t>(i), true;
   why = "not a weapon name";
+  if (text.empty()) return false;
+  // The nearest names, up to three of those at the least distance.
+  int best = 1 << 30;
+  for (int i = 1; i < WeaponCount; ++i) best = std::min(best, WordDistance(text, WeaponKeys[i]));
+  std::string nearest;
+  int listed = 0;
+  for (int i = 1; i < WeaponCount && listed < 3; ++i)
+    if (WordDistance(text, WeaponKeys[i]) == best) {
+      nearest += (listed++ ? ", " : "") + std::string(WeaponKeys[i]);
+    }
+  why += " (nearest: " + nearest + ")";
   return false;
 }
 
@@ -121,6 +133,36 @@ bool SameWord(std::string_view a, std::string_view b) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
+}
+
+std::string ArticleWord(Category category) {
+  const std::string word = InfoOf(category).word;
+  return (std::string_view("aeiou").find(word[0]) != std::string_view::npos ? "an " : "a ") + word;
+}
+
+int WordDistance(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  // Three rows of the table suffice for the swap of two letters.
+  std::vector<int> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) last[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + cost});
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+        row[j] = std::min(row[j], before[j - 2] + 1);
+    }
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return last[b.size()];
+}
+
+// Within two edits, and fewer edits than the name has letters ("AI" is not a misspelt "E1").
+bool NearEnough(std::string_view word, std::string_view name) {
+  const int distance = WordDistance(word, name);
+  return distance <= 2 && distance < static_cast<int>(name.size());
 }
 
 bool FindObject(std::string_view section, ObjectRef& object) {
@@ -181,7 +223,15 @@ std::string ValueProblem(const std::string& name, int line, const ObjectRef& obj
          std::string(TrimBlanks(value)) + ": " + why;
 }
 
+std::string AbsentObjectsNote(const std::string& name, int absent) {
+  return name + ": " + std::to_string(absent) +
+         (absent == 1 ? " object not in the file kept its values" : " objects not in the file kept their values");
+}
+
 std::string TextProblem(std::string_view text, const std::string& name) {
+  // .xlsx and .ods are ZIP archives.
+  if (text.substr(0, 4) == std::string_view("PK\x03\x04", 4))
+    return name + ": a spreadsheet file: save it as CSV (comma or semicolon separated)";
   if (text.size() > MaxImportBytes)
     return name + ": larger than 1 MiB; not a rules file";
   if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
@@ -202,17 +252,34 @@ std::string_view TextBody(std::string_view text) {
   return text;
 }
 
-int CountChanges(const TablesImage& before, const TablesImage& after) {
-  int changed = 0;
+std::vector<ValueChange> Changes(const TablesImage& before, const TablesImage& after) {
+  std::vector<ValueChange> changes;
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i)
       for (const RecordField& field : RecordFields) {
         if (!HasField(field, category)) continue;
         const FieldRef ref = RefOf(field, category);
-        const size_t width = field.kind == FieldKind::Prerequisites ? 4 : ref.width;
-        if (std::memcmp(RecordIn(before, category, i) + ref.offset, RecordIn(after, category, i) + ref.offset,
-                        width) != 0)
-          ++changed;
+        const uint8_t* a = RecordIn(before, category, i);
+        const uint8_t* b = RecordIn(after, category, i);
+        ValueChange change{{category, i}, &field, {ReadField(a, ref), 0}, {ReadField(b, ref), 0}};
+        if (field.kind == FieldKind::Prerequisites) {
+          change.before[1] = ReadField(a, SecondRef(ref));
+          change.after[1] = ReadField(b, SecondRef(ref));
+        }
+        if (change.before[0] != change.after[0] || change.before[1] != change.after[1]) changes.push_back(change);
       }
-  return changed;
+  return changes;
+}
+
+std::string ValueWords(FieldKind kind, int16_t value) {
+  switch (kind) {
+    case FieldKind::Number:
+    case FieldKind::PositiveNumber: return std::to_string(value);
+    case FieldKind::Switch: return value ? "yes" : "no";
+    case FieldKind::Armour: return value >= 1 && value < ArmourKinds ? ArmourWords[value] : "";
+    case FieldKind::Owner: return value >= 0 && value < OwnerKinds ? OwnerWords[value] : "";
+    case FieldKind::Weapon: return WeaponIndex(value) != 0 ? WeaponKeys[WeaponIndex(value)] : "";
+    case FieldKind::Prerequisites: return BuildingIndex(value) != 0 ? BuildingCodes[BuildingIndex(value)] : "";
+  }
+  return "";
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/rules_import.h"
 #include "rules/fields.h"
@@ -11,12 +12,14 @@
 std::string_view TrimBlanks(std::string_view text);
 bool SameWord(std::string_view a, std::string_view b);  // any case
 
-struct ObjectRef {
-  Category category;
-  int index;
-};
 // The object whose section name this is (any case), or false.
 bool FindObject(std::string_view section, ObjectRef& object);
+// The category's word with its article: "an infantry", "a vehicle".
+std::string ArticleWord(Category category);
+// Edits (a letter added, left out, changed, or two swapped) from a to b, in any case.
+int WordDistance(std::string_view a, std::string_view b);
+// Whether a misspelt word is near enough to name to suggest it.
+bool NearEnough(std::string_view word, std::string_view name);
 // The field of category under key (any case), or nullptr.
 const RecordField* FindField(std::string_view key, Category category);
 
@@ -34,10 +37,15 @@ std::string ValueProblem(const std::string& name, int line, const ObjectRef& obj
 std::string LinePrefix(const std::string& name, int line);
 std::string Bracketed(const ObjectRef& object);
 
+// "NAME: 71 objects not in the file kept their values"
+std::string AbsentObjectsNote(const std::string& name, int absent);
+
 // A problem when the bytes are no text this reader takes (too large, NUL, UTF-16), else "".
 std::string TextProblem(std::string_view text, const std::string& name);
 // The text without a UTF-8 byte order mark and a final Ctrl-Z.
 std::string_view TextBody(std::string_view text);
 
-// Fields whose value differs between the two tables.
-int CountChanges(const TablesImage& before, const TablesImage& after);
+// The fields whose value differs between the two tables, in table order.
+std::vector<ValueChange> Changes(const TablesImage& before, const TablesImage& after);
+// A value in the words the writer writes it; "" where it writes no line.
+std::string ValueWords(FieldKind kind, int16_t value);

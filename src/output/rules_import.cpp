@@ -10,6 +10,32 @@ ImportReport ReadRulesFileText(std::string_view text, const std::string& path, T
   return IsCsvName(path) ? ReadRulesCsv(text, name, tables) : ReadRulesIni(text, name, tables);
 }
 
+void ImportReport::Refuse(std::string problem) {
+  if (problems.size() < ListedProblems)
+    problems.push_back(std::move(problem));
+  else
+    ++moreProblems;
+}
+
+namespace {
+
+// A value as the change line shows it; "(none)" where the file would have no line.
+std::string Shown(const RecordField& field, const int16_t value[2]) {
+  std::string text = ValueWords(field.kind, value[0]);
+  if (field.kind == FieldKind::Prerequisites) {
+    const std::string second = ValueWords(field.kind, value[1]);
+    if (!second.empty()) text += (text.empty() ? "" : ",") + second;
+  }
+  return text.empty() ? "(none)" : text;
+}
+
+}  // namespace
+
+std::string ChangeLine(const ValueChange& change) {
+  return Bracketed(change.object) + " " + change.field->key + ": " + Shown(*change.field, change.before) + " -> " +
+         Shown(*change.field, change.after);
+}
+
 std::string ImportSummary(const ImportReport& report, const std::string& name) {
   auto count = [](int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);

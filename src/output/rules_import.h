@@ -12,14 +12,32 @@
 
 constexpr size_t MaxImportBytes = 1024 * 1024;
 
+struct ObjectRef {
+  Category category;
+  int index;
+};
+
+// One field whose value the import changed; [1] is the second prerequisite.
+struct ValueChange {
+  ObjectRef object;
+  const RecordField* field;
+  int16_t before[2];
+  int16_t after[2];
+};
+
+constexpr size_t ListedProblems = 10;  // problems kept in words; the rest are counted
+
 struct ImportReport {
-  std::vector<std::string> problems;  // any: refused, nothing changed
-  std::vector<std::string> notes;     // values kept where the file says nothing
+  std::vector<std::string> problems;  // any: refused, nothing changed; the first ListedProblems
+  int moreProblems = 0;               // problems beyond those
+  std::vector<std::string> notes;     // values kept where the file says nothing, keys ignored
+  std::vector<ValueChange> changes;   // in table order
   int changed = 0;                    // fields whose value differs from before
   int ignoredSections = 0;            // sections (CSV: rows) that name no object
   int ignoredKeys = 0;                // keys (CSV: columns) no object has
   bool spreadsheet = false;
   bool Accepted() const { return problems.empty(); }
+  void Refuse(std::string problem);
 };
 
 // name: how the messages call the file ("RULES.INI line 418: [1TNK] Cost=40000: ...").
@@ -28,6 +46,9 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
 // By the name: "*.csv" (any case) is a spreadsheet, anything else a RULES.INI.
 bool IsCsvName(std::string_view path);
 ImportReport ReadRulesFileText(std::string_view text, const std::string& path, TablesImage& tables);
+
+// "[DOG] Cost: 200 -> 1234"
+std::string ChangeLine(const ValueChange& change);
 
 // "Imported NAME: 3 values changed, 2 notes; 45 sections and 3 keys ignored."
 // (a spreadsheet: "...; 1 column ignored.")

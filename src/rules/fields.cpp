@@ -1,6 +1,7 @@
 #include "rules/fields.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -77,10 +78,24 @@ constexpr bool CoversRecords() {
   return true;
 }
 static_assert(CoversRecords());
+static_assert(std::size(Fields) <= MaxRecordFields);
 
 }  // namespace
 
 const std::span<const RecordField> RecordFields{Fields};
+
+size_t FieldIndex(const RecordField& field) { return static_cast<size_t>(&field - Fields); }
+
+bool IsCompleteSection(Category category, const FieldSet& given) {
+  for (const RecordField& field : Fields)
+    if (HasField(field, category) && AlwaysWritten(field.kind) && !given[FieldIndex(field)]) return false;
+  return true;
+}
+
+bool ZeroByAbsence(const RecordField& field, Category category, const FieldSet& given) {
+  return HasField(field, category) && !given[FieldIndex(field)] && OmittedWhenZero(field.kind) &&
+         IsCompleteSection(category, given);
+}
 
 const char* const ArmourWords[ArmourKinds] = {nullptr, "none", "wood", "light", "heavy", "concrete"};
 const char* const OwnerWords[OwnerKinds] = {"soviet", "allies", "allies,soviet"};

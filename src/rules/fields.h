@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -67,6 +68,24 @@ FieldRef SecondRef(FieldRef first);
 
 int16_t ReadField(const uint8_t* record, FieldRef field);
 void WriteField(uint8_t* record, FieldRef field, int16_t value);
+
+// Which of RecordFields a section gives, by position in RecordFields.
+constexpr size_t MaxRecordFields = 40;
+using FieldSet = std::bitset<MaxRecordFields>;
+size_t FieldIndex(const RecordField& field);
+
+// The writer writes a line for these whatever the value (numbers and switches).
+constexpr bool AlwaysWritten(FieldKind kind) { return kind == FieldKind::Number || kind == FieldKind::Switch; }
+// The writer leaves these out when the value is 0 (Prerequisite, Primary, Secondary, ROT, Reload).
+constexpr bool OmittedWhenZero(FieldKind kind) {
+  return kind == FieldKind::Prerequisites || kind == FieldKind::Weapon || kind == FieldKind::PositiveNumber;
+}
+// A section is complete for its category when it gives every key the writer always writes
+// for it. Only in a complete section does an absent OmittedWhenZero key mean 0; in a partial
+// one ("only my changes") an absent key keeps its value.
+bool IsCompleteSection(Category category, const FieldSet& given);
+// Whether the absent field means 0 in a section that gives the keys in given.
+bool ZeroByAbsence(const RecordField& field, Category category, const FieldSet& given);
 
 // Words of the INI values; ArmourWords[0] is no armour and is never written.
 constexpr int ArmourKinds = 6;

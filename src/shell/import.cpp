@@ -1,12 +1,13 @@
 #include "shell/import.h"
 
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "base/files.h"
 #include "base/runtime_error.h"
+#include "editor/page_rows.h"
 #include "output/rules_import.h"
 #include "rules/fields.h"
 #include "screen/platform.h"
@@ -23,6 +24,22 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A changed value beyond what its page row steps or prompts through makes the page look odd.
+void AddRangeNotes(ImportReport& report, const std::string& name) {
+  for (const ValueChange& change : report.changes) {
+    const FieldRef ref = RefOf(*change.field, change.object.category);
+    for (const PageRow& row : RowsOf(change.object.category).rows) {
+      int low = 0, high = 0;
+      if (row.field.offset != ref.offset || !OfferedRange(row, low, high)) continue;
+      if (change.after[0] < low || change.after[0] > high)
+        report.notes.push_back(name + ": [" + std::string(SectionName(change.object.category, change.object.index)) +
+                               "] " + change.field->key + "=" + std::to_string(change.after[0]) +
+                               " is outside what the page offers (" + std::to_string(low) + ".." +
+                               std::to_string(high) + ")");
+    }
+  }
+}
+
 // At most one byte past the limit: enough to refuse a larger file without reading it all.
 std::string ReadText(InputFile& file) {
   const size_t len = file.size > MaxImportBytes ? MaxImportBytes + 1 : static_cast<size_t>(file.size);
@@ -34,10 +51,18 @@ std::string ReadText(InputFile& file) {
 
 ImportReport ImportText(const std::string& text, const std::string& path) {
   TablesImage tables = WorkingTables();
-  ImportReport report = ReadRulesFileText(text, path, tables);
+  ImportReport report;
+  try {
+    report = ReadRulesFileText(text, path, tables);
+  } catch (const std::bad_alloc&) {
+    RuntimeError(ErrOutOfMemory, ImportPlace, "not enough memory to read " + path);
+  }
+  AddRangeNotes(report, BaseName(path));
   for (const std::string& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (report.moreProblems > 0) std::fprintf(stderr, "... and %d more problems\n", report.moreProblems);
   if (report.Accepted()) {
     for (const std::string& note : report.notes) std::fprintf(stderr, "%s\n", note.c_str());
+    for (const ValueChange& change : report.changes) std::fprintf(stderr, "%s\n", ChangeLine(change).c_str());
     std::fprintf(stderr, "%s\n", ImportSummary(report, BaseName(path)).c_str());
     SetWorkingTables(tables);
   } else {
@@ -56,19 +81,39 @@ void SettleAfterBox() {
   FlushKeyboardBuffer();
 }
 
-void ShowRefusal(const std::vector<std::string>& problems) {
+void ShowRefusal(const std::vector<std::string>& problems, int moreProblems) {
   std::string text;
   for (size_t i = 0; i < problems.size() && i < BoxProblems; ++i) text += problems[i] + "\n";
-  if (problems.size() > BoxProblems)
-    text += "... and " + std::to_string(problems.size() - BoxProblems) + " more (see standard error)\n";
+  const size_t more = problems.size() > BoxProblems ? problems.size() - BoxProblems : 0;
+  if (more + static_cast<size_t>(moreProblems) > 0)
+    text += "... and " + std::to_string(more + static_cast<size_t>(moreProblems)) + " more\n";
   if (ShowMessageBox(RefusedTitle, text.c_str())) SettleAfterBox();
+}
+
+// A directory, pipe or device is refused at once, as a refused import.
+bool OpenImport(InputFile& file, const std::string& path, std::string& problem) {
+  std::string notRegular;
+  if (OpenRegularInput(file, path, ImportPlace, notRegular)) return true;
+  if (notRegular.empty()) return false;
+  problem = "cannot import " + path + ": " + notRegular + ", not a file";
+  return false;
+}
+
+void ReportRefusedOpen(const std::string& path, const std::string& problem) {
+  std::fprintf(stderr, "%s\nImport of %s refused; nothing was changed.\n", problem.c_str(), BaseName(path).c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
 
 bool ImportRulesFile(const std::string& path) {
   InputFile file;
-  OpenInput(file, path, ImportPlace);
+  std::string problem;
+  if (!OpenImport(file, path, problem)) {
+    if (problem.empty()) FailOpenInput(path, ImportPlace);
+    ReportRefusedOpen(path, problem);
+    return false;
+  }
   return ImportText(ReadText(file), path).Accepted();
 }
 
@@ -76,16 +121,14 @@ void ImportDroppedFiles() {
   std::string path;
   while (TakeDroppedFile(path)) {
     InputFile file;
-    std::error_code error;
-    // A dropped folder or device would end the program at the first read.
-    const bool regular = std::filesystem::is_regular_file(std::u8string(path.begin(), path.end()), error);
-    if (!regular || !TryOpenInput(file, path, ImportPlace)) {
-      const std::string problem = "cannot open " + path + (regular ? "" : ": not a file");
-      std::fprintf(stderr, "%s\n", problem.c_str());
-      ShowRefusal({problem});
+    std::string problem;
+    if (!OpenImport(file, path, problem)) {
+      if (problem.empty()) problem = "cannot open " + path;
+      ReportRefusedOpen(path, problem);
+      ShowRefusal({problem}, 0);
       continue;
     }
     ImportReport report = ImportText(ReadText(file), path);
-    if (!report.Accepted()) ShowRefusal(report.problems);
+    if (!report.Accepted()) ShowRefusal(report.problems, report.moreProblems);
   }
 }

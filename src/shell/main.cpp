@@ -1,3 +1,5 @@
+#include <new>
+
 #include "base/files.h"
 #include "base/runtime_error.h"
 #include "sdl/sdl_dialog.h"
@@ -42,10 +44,9 @@ void ConnectStandardStreams() {
 }  // namespace
 #endif
 
-int main(int argc, char** argv) {
-#ifdef _WIN32
-  ConnectStandardStreams();
-#endif
+namespace {
+
+int Run(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
   if (int code = AnswerAtOnce(line); code >= 0) return code;
   // Without a window no box is shown: the report goes to the console only.
@@ -56,4 +57,18 @@ int main(int argc, char** argv) {
   SdlPlatform platform;
   SetPlatformBackend(&platform);
   return VarnokMain();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  ConnectStandardStreams();
+#endif
+  // An allocation that fails anywhere ends with the report, never with a signal.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  }
 }

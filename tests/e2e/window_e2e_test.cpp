@@ -410,7 +410,7 @@ TEST(Window, ADroppedFileChangesTheOpenPageAndARefusedDropChangesNothing) {
   SleepMs(200);
   const std::vector<bool> at900 = PriceInk(w.Frame(), w);
   const std::string stderrPath = copy.dir().file("stderr.txt");
-  EXPECT_TRUE(WaitFor([&] { return ReadFileText(stderrPath).find("Imported mod rules.ini: 4 values changed") !=
+  EXPECT_TRUE(WaitFor([&] { return ReadFileText(stderrPath).find("Imported mod rules.ini: 1 value changed") !=
                                    std::string::npos; }, WaitMs))
       << ReadFileText(stderrPath);
 
@@ -426,10 +426,11 @@ TEST(Window, ADroppedFileChangesTheOpenPageAndARefusedDropChangesNothing) {
   ASSERT_TRUE(SaveAndWait(s, copy));
   EXPECT_EQ(s.EscapeAndWait(), 0);
   const std::string rules = ReadFileText(copy.rules());
-  // The section given: its price, and no Prerequisite, Primary or ROT, which it left out.
+  // The partial section given: its price, and the keys it left out kept as they were.
   const std::vector<std::string> tank = Section(rules, "[1TNK]");
   EXPECT_TRUE(Contains(tank, "Cost=900"));
-  EXPECT_FALSE(Contains(tank, "Primary=75mm"));
+  EXPECT_TRUE(Contains(tank, "Primary=75mm"));
+  EXPECT_TRUE(Contains(tank, "Prerequisite=WEAP"));
   EXPECT_TRUE(Contains(Section(rules, "[E1]"), "Cost=100"));
 }
 

@@ -1,0 +1,31 @@
+// libFuzzer target for the RULES.INI and spreadsheet readers: any bytes, read by both into
+// the default tables, must end without a sanitizer report, a hang or a runaway allocation;
+// a refused file leaves the tables exactly as they were, and an accepted one lists exactly
+// the fields it changed.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "output/rules_import.h"
+#include "rules/fields.h"
+
+namespace {
+
+void Check(const ImportReport& report, const TablesImage& before, const TablesImage& after) {
+  if (!report.Accepted() && after != before) std::abort();
+  if (report.problems.size() > ListedProblems) std::abort();
+  if (report.changed != static_cast<int>(report.changes.size())) std::abort();
+  if ((report.changed == 0) != (after == before)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const TablesImage before = DefaultTables();
+  TablesImage ini = before;
+  Check(ReadRulesIni(text, "RULES.INI", ini), before, ini);
+  TablesImage csv = before;
+  Check(ReadRulesCsv(text, "tables.csv", csv), before, csv);
+  return 0;
+}
