@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The release files are the same byte for byte when made again in another folder: a copy
-# of the checkout (its files as they stand, and the Windows libraries already built) in a
+# of the checkout (its files as they stand, and the SDL2 libraries already built) in a
 # temporary directory makes them anew, with the time of the same commit, and the two
 # SHA256SUMS must agree. The directory is removed at the end whatever happens.
 #   release_reproducible.sh <checkout> <dist dir made by tools/release.sh from it>
@@ -14,7 +14,7 @@ mkdir -p "$work/checkout/build"
 (cd "$checkout" && git ls-files -z --cached --others --exclude-standard |
   xargs -0 cp --parents -t "$work/checkout" 2>/dev/null) || true
 [ -f "$work/checkout/tools/release.sh" ] || { echo "FAIL: the checkout could not be copied" >&2; exit 1; }
-cp -a "$checkout/build/windows-deps" "$work/checkout/build/"
+cp -a "$checkout/build/windows-deps" "$checkout/build/linux-deps" "$work/checkout/build/"
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$checkout" log -1 --format=%ct)}"
 "$work/checkout/tools/release.sh" "$work/dist" >"$work/release.log" 2>&1 ||
   { cat "$work/release.log" >&2; echo "FAIL: the release script failed in the copy" >&2; exit 1; }

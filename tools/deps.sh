@@ -6,8 +6,13 @@ RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev)
 # source package, and GoogleTest's sources for the cross-built tests.
 WINDOWS_PACKAGES=(cmake make g++ pkg-config libsdl2-dev g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest)
-# The release files (tools/release.sh): the Windows build, strip and objdump, the archivers.
-RELEASE_PACKAGES=("${WINDOWS_PACKAGES[@]}" binutils tar gzip zip unzip)
+# The Linux release's static SDL2 (tools/linux/build-deps.sh): the headers of the X11 and
+# Wayland libraries it loads at run time, and the Wayland protocol compiler.
+LINUX_RELEASE_PACKAGES=(cmake make gcc pkg-config dpkg-dev libsdl2-dev libx11-dev libxext-dev
+  libxcursor-dev libxrandr-dev libxss-dev libwayland-dev libwayland-bin
+  libegl-dev libxkbcommon-dev libdecor-0-dev libdbus-1-dev libibus-1.0-dev)
+# The release files (tools/release.sh): both builds, strip, objdump and readelf, the archivers.
+RELEASE_PACKAGES=("${WINDOWS_PACKAGES[@]}" "${LINUX_RELEASE_PACKAGES[@]}" binutils tar gzip zip unzip)
 # The fuzz build's runtime (clang_runtime_package) joins these once clang is there.
 # xfonts-base: the fonts of the window system's message box, which the tests show on screen.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release files in dist/ (or the directory given):
 #   varnok-<version>-windows-x64.zip     varnok.exe, README.txt, LICENSE.txt, SDL2-LICENSE.txt
-#   varnok-<version>-linux-x86_64.tar.gz varnok, README.md, LICENSE
+#   varnok-<version>-linux-x86_64.tar.gz varnok, README.md, LICENSE, SDL2-LICENSE.txt
 #   SHA256SUMS
 # Both programs are stripped before the title picture is appended (a strip afterwards
 # would drop the picture), and each packed program is checked at the end: the editor's
@@ -30,8 +30,12 @@ rm -rf "$stage"
 mkdir -p "$stage"
 common=(-DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF -DVARNOK_REPRODUCIBLE=ON)
 
-# The Linux program, and the host tools the Windows build runs.
-cmake -S "$root" -B "$build/linux" "${common[@]}" >/dev/null
+# The Linux program, linked against the release's own static SDL2, and the host tools the
+# Windows build runs.
+ensure_packages "${LINUX_RELEASE_PACKAGES[@]}"
+"$root/tools/linux/build-deps.sh"
+linux_sdl="$root/build/linux-deps/prefix"
+cmake -S "$root" -B "$build/linux" "${common[@]}" -DVARNOK_LINUX_SDL_PREFIX="$linux_sdl" >/dev/null
 # The project's one version number, as CMake has it.
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/linux/CMakeCache.txt")"
 [ -n "$version" ] || { echo "release: the build has no project version" >&2; exit 1; }
@@ -64,8 +68,13 @@ SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip --strip-all -o "$stage/varnok.exe.i
 glibc="$(objdump -T "$linux_dir/varnok" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)"
 [ -n "$glibc" ] || { echo "release: no glibc symbol versions in the Linux program" >&2; exit 1; }
 fill() { sed -e "s/@VERSION@/$version/g" -e "s/@GLIBC@/$glibc/g" "$1"; }
+# The program carries SDL2: no SDL library may be among those it asks for.
+if readelf -d "$linux_dir/varnok" | grep NEEDED | grep -qi sdl; then
+  echo "release: the Linux program asks for a shared SDL library" >&2; exit 1
+fi
 fill "$root/tools/release/README-linux.md" >"$linux_dir/README.md"
 cp "$root/LICENSE" "$linux_dir/LICENSE"
+cp "$linux_sdl/share/licenses/SDL2/LICENSE.txt" "$linux_dir/SDL2-LICENSE.txt"
 # The Windows texts with CR LF line ends, for Notepad of every Windows version.
 crlf() { sed 's/\r*$/\r/'; }
 fill "$root/tools/release/README-windows.txt" | crlf >"$windows_dir/README.txt"

@@ -127,10 +127,15 @@ class Started {
   }
   ProgramWindow& window() { return *window_; }
   const std::string& display() const { return server_.display(); }
+  pid_t pid() const { return pid_; }
   std::string output() const { return ReadFileText(dir_ + "/stdout.txt") + ReadFileText(dir_ + "/stderr.txt"); }
   // Past the title to the editor, then Quit: it ends with 0.
   void QuitFromTheEditor() {
     ASSERT_TRUE(ClickPastTitle(*window_, WaitMs)) << "a click did not end the title screen";
+    Quit();
+  }
+  // Quit from the editor's menu: it ends with 0.
+  void Quit() {
     window_->PointAt(QuitArea.x, QuitArea.y);
     window_->Click();
     EXPECT_EQ(WaitForExit(pid_, WaitMs), 0) << output();
@@ -170,12 +175,14 @@ TEST(Release, LinuxArchiveUnpacksToAProgramThatStartsToTheTitle) {
   TempDir dir;
   RunCommand({"tar", "-xzf", Archive("varnok-" + Version + "-linux-x86_64.tar.gz"), "-C", dir.path()});
   const std::string top = dir.file(Folder);
-  EXPECT_EQ(FilesUnder(top), (std::set<std::string>{"LICENSE", "README.md", "varnok"}));
+  EXPECT_EQ(FilesUnder(top), (std::set<std::string>{"LICENSE", "README.md", "SDL2-LICENSE.txt", "varnok"}));
   const std::string readme = ReadFileText(top + "/README.md");
   EXPECT_TRUE(std::regex_search(readme, std::regex("glibc 2\\.[0-9]+ or newer"))) << readme;
-  EXPECT_NE(readme.find("sudo apt install libsdl2-2.0-0"), std::string::npos);
-  EXPECT_NE(readme.find("sudo dnf install SDL2"), std::string::npos);
+  for (const char* says : {"X11 session", "Xwayland", "SDL2-LICENSE.txt"})
+    EXPECT_NE(readme.find(says), std::string::npos) << says;
+  EXPECT_EQ(readme.find("libsdl2"), std::string::npos) << "the read-me still asks for an SDL package";
   EXPECT_EQ(readme.find('\r'), std::string::npos);
+  EXPECT_NE(ReadFileText(top + "/SDL2-LICENSE.txt").find("Sam Lantinga"), std::string::npos);
   // Stripped: no symbol table left, only the dynamic symbols it needs.
   EXPECT_EQ(RunCommand({"objdump", "-h", top + "/varnok"}).out.find(".symtab"), std::string::npos);
   EXPECT_EQ(RunCommand({"objdump", "-h", top + "/varnok"}).out.find(".debug_"), std::string::npos);
@@ -183,6 +190,47 @@ TEST(Release, LinuxArchiveUnpacksToAProgramThatStartsToTheTitle) {
   StartsToTheTitle({top + "/varnok"}, top, top + "/varnok", {"SDL_VIDEODRIVER=x11"}, icons);
   ASSERT_EQ(icons.count(34), 1u) << "the window has not the program's icon";
   EXPECT_TRUE(icons[34] == ProgramIconPixels(34));
+}
+
+// The Linux program carries SDL2 and libstdc++: it asks only for glibc's libraries and
+// libgcc_s, and for no glibc symbol version newer than 2.34.
+TEST(Release, LinuxProgramNeedsNoSdlLibraryAndGlibc234) {
+  TempDir dir;
+  RunCommand({"tar", "-xzf", Archive("varnok-" + Version + "-linux-x86_64.tar.gz"), "-C", dir.path()});
+  const std::string program = dir.file(Folder) + "/varnok";
+  const std::string dynamic = RunCommand({"readelf", "-d", program}).out;
+  std::set<std::string> needed;
+  const std::regex neededLine("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]");
+  for (std::sregex_iterator m(dynamic.begin(), dynamic.end(), neededLine), end; m != end; ++m) needed.insert((*m)[1]);
+  EXPECT_EQ(needed, (std::set<std::string>{"libc.so.6", "libm.so.6", "libgcc_s.so.1", "ld-linux-x86-64.so.2"}))
+      << dynamic;
+
+  const std::string symbols = RunCommand({"objdump", "-T", program}).out;
+  const std::regex glibcVersion("GLIBC_2\\.([0-9]+)");
+  int newest = 0;
+  for (std::sregex_iterator m(symbols.begin(), symbols.end(), glibcVersion), end; m != end; ++m)
+    newest = std::max(newest, std::stoi((*m)[1]));
+  EXPECT_GT(newest, 0) << "no glibc symbol versions";
+  EXPECT_LE(newest, 34) << "asks for glibc 2." << newest;
+}
+
+// A key leaves the title and the editor keeps running: the pointer is warped through core
+// X, never through XInput2, whose library is not even loaded; X11 itself is loaded at run time.
+TEST(Release, LinuxProgramTakesAKeyWithoutXInput) {
+  TempDir dir;
+  RunCommand({"tar", "-xzf", Archive("varnok-" + Version + "-linux-x86_64.tar.gz"), "-C", dir.path()});
+  const std::string top = dir.file(Folder);
+  Started s({top + "/varnok"}, top, {"SDL_VIDEODRIVER=x11"});
+  ASSERT_TRUE(s.window().WaitForWindow(StartTimeoutMs)) << "no window appeared: " << s.output();
+  ASSERT_TRUE(s.window().WaitForFrame(ShowsTitle, WaitMs)) << "the title picture is not shown";
+  s.window().TapKey("space");
+  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); }, WaitMs))
+      << "a key did not end the title screen: " << s.output();
+  const std::string maps = ReadFileText("/proc/" + std::to_string(s.pid()) + "/maps");
+  EXPECT_NE(maps.find("/libX11.so"), std::string::npos);
+  EXPECT_EQ(maps.find("/libXi.so"), std::string::npos);
+  EXPECT_EQ(maps.find("SDL2"), std::string::npos);
+  s.Quit();
 }
 
 class WindowsRelease : public ::testing::Test {
