@@ -6,7 +6,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/tools/deps.sh"
-ensure_packages "${TEST_PACKAGES[@]}"
+ensure_packages "${TEST_PACKAGES[@]}" "$(clang_runtime_package)"
+# Where apt could not name clang's runtime before clang was there, it can now.
 ensure_packages "$(clang_runtime_package)"
 jobs="$(nproc)"
 
