@@ -6,9 +6,12 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/tools/deps.sh"
-ensure_packages "${TEST_PACKAGES[@]}"
+ensure_packages "${TEST_PACKAGES[@]}" "$(clang_runtime_package)"
+# Where apt could not name clang's runtime before clang was there, it can now.
 ensure_packages "$(clang_runtime_package)"
 jobs="$(nproc)"
+# The same results whatever locale the caller has, or none.
+export LC_ALL=C.UTF-8
 
 # The Windows program, cross-built (SDL2 and GoogleTest are built once and kept under
 # build/), and its core tests under Wine.

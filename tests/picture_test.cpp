@@ -275,8 +275,9 @@ TEST_F(PictureTest, EncoderFitsThePictureOrFailsClearly) {
     WriteFileBytes(dir.file("in.raw"), indices);
     std::string out = dir.file("out.orb");
     std::filesystem::remove(out);
-    std::string command = encoder + " " + dir.file("in.raw") + " " + out + " >" +
-                          dir.file("log") + " 2>&1";
+    // Quoted: the checkout's folder may have spaces in its name.
+    std::string command = "'" + encoder + "' '" + dir.file("in.raw") + "' '" + out + "' >'" +
+                          dir.file("log") + "' 2>&1";
     int status = std::system(command.c_str());
     std::string log = ReadFileText(dir.file("log"));
     if (!c.fits) {

@@ -37,7 +37,7 @@ class RulesBackup : public ::testing::Test {
     SetProgramFile(dir_.file("varnok"));
     RestoreDefaults();
   }
-  void Write(const std::string& text) { WriteFileBytes(dir_.file("RULES.INI"), {text.begin(), text.end()}); }
+  void Write(const std::string& text) { ReplaceFileBytes(dir_.file("RULES.INI"), {text.begin(), text.end()}); }
   // A Save in a child, so that its standard error can be read.
   ChildResult SaveInChild() {
     ChildResult result = RunInChild([] { Save(); });

@@ -445,7 +445,7 @@ TEST_F(SaveFaults, TheCopyOfAForeignRulesFileComesWithTheSaveOrNotAtAll) {
   const std::vector<uint8_t> handMade(handMadeText.begin(), handMadeText.end());
   auto copyWithHandMadeRules = [&](const std::string& name) {
     const std::string dir = Copy(name);
-    WriteFileBytes(dir + "/" + RulesName, handMade);
+    ReplaceFileBytes(dir + "/" + RulesName, handMade);
     return dir;
   };
   auto copies = [](const std::string& dir) {

@@ -19,27 +19,38 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenc
   libgif-dev libpng-dev clang xvfb xfonts-base xdotool xauth x11-utils x11-xkb-utils libx11-dev
   strace ninja-build "${RELEASE_PACKAGES[@]}" wine64)
 
-# The sanitizer and libFuzzer runtime that matches the installed clang's major version.
+# The sanitizer and libFuzzer runtime that matches clang's major version: the installed
+# clang's, or before it is there the one apt would install; nothing if neither tells.
 clang_runtime_package() {
-  local version
-  version="$(clang -dumpversion)"
-  echo "libclang-rt-${version%%.*}-dev"
+  local version=""
+  if command -v clang >/dev/null; then
+    version="$(clang -dumpversion)"
+  else
+    version="$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1 || true)"
+  fi
+  [ -n "$version" ] && echo "libclang-rt-${version%%.*}-dev"
+  return 0
 }
 
 ensure_packages() {
   local missing=() pkg
+  local -A seen=()
   for pkg in "$@"; do
+    [ -n "$pkg" ] && [ -z "${seen[$pkg]:-}" ] || continue
+    seen[$pkg]=1
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$pkg")
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  local install=(apt-get install -y -q --no-install-recommends "${missing[@]}")
   if [ "$(id -u)" -eq 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt-get update -q && "${install[@]}"
   else
-    echo "Missing packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    # The same command root runs, in one line to paste into a root shell.
+    echo "Missing packages. Install them with this line, as root:" >&2
+    echo "  apt-get update -q && ${install[*]}" >&2
     exit 1
   fi
 }

@@ -236,10 +236,11 @@ bool RemoveAside(const std::wstring& path) {
   const DWORD old = AttributesOf(path);
   if (GetLastError() != ERROR_ACCESS_DENIED || old == INVALID_FILE_ATTRIBUTES || !(old & FILE_ATTRIBUTE_READONLY))
     return false;
+  // Opened once writable: Wine takes no marks through a handle to a read-only file.
+  SetFileAttributesW(path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
   HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  SetFileAttributesW(path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
   const bool removed = DeleteFileW(path.c_str()) != 0;
   if (!removed) SetFileAttributesW(path.c_str(), old);
   if (h != INVALID_HANDLE_VALUE) {
@@ -464,7 +465,13 @@ namespace {
 void ApplyAttributes(Replacement& r) {
   FILE_BASIC_INFO info = {};
   if (!GetFileInformationByHandleEx(AsHandle(r.handle), FileBasicInfo, &info, sizeof info)) return;
-  info.FileAttributes = WindowsAttributes(static_cast<int>(r.mode));
+  // Wine keeps hidden and system where only a writable file takes them: those go first.
+  const DWORD marks = WindowsAttributes(static_cast<int>(r.mode));
+  if ((marks & FILE_ATTRIBUTE_READONLY) && (marks & ~FILE_ATTRIBUTE_READONLY)) {
+    info.FileAttributes = marks & ~FILE_ATTRIBUTE_READONLY;
+    (void)SetFileInformationByHandle(AsHandle(r.handle), FileBasicInfo, &info, sizeof info);
+  }
+  info.FileAttributes = marks;
   (void)SetFileInformationByHandle(AsHandle(r.handle), FileBasicInfo, &info, sizeof info);
 }
 

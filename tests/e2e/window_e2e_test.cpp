@@ -160,7 +160,9 @@ TEST(Window, AReadOnlyProgramFileShowsTheReportInABoxThatEnterCloses) {
   ASSERT_TRUE(server.Start()) << server.error();
   pid_t pid = copy.Start({"DISPLAY=" + server.display(), "VARNOK_NO_DIALOG"});
   MessageBoxWindow box(server.display());
-  ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs)) << "no box was shown";
+  ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs))
+      << "no box was shown; running: " << (waitpid(pid, nullptr, WNOHANG) == 0) << "\nstdout: "
+      << ReadFileText(copy.stdoutPath()) << "\nstderr: " << ReadFileText(copy.dir().file("stderr.txt"));
   EXPECT_TRUE(box.ShowsLine("Runtime error 005 at LoadSettings.")) << "the report line is not in the box";
   EXPECT_FALSE(box.ShowsLine("Runtime error 002 at LoadSettings.")) << "the reader sees what is not there";
   EXPECT_TRUE(box.ShowsLine("varnok: " + copy.program() + " is read-only, but the editor stores its tables in"))

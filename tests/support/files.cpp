@@ -129,6 +129,11 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   if (!out) throw std::runtime_error("short write to " + path);
 }
 
+void ReplaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::remove(path);
+  WriteFileBytes(path, bytes);
+}
+
 ScopedCwd::ScopedCwd(const std::string& dir) {
   old_ = std::filesystem::current_path().string();
   std::filesystem::current_path(dir);

@@ -23,6 +23,9 @@ class TempDir {
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// A new file with bytes in place of whatever file is at path, a read-only one as well: what
+// a user who puts another file there gets (writing into a read-only file needs root).
+void ReplaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Runs fn in the working directory dir and restores the previous one afterwards.
 class ScopedCwd {

@@ -20,13 +20,14 @@ rm -rf "$deps/sdl2-build" "$prefix" "$deps/sdl2.done"
 src="$("$root/tools/sdl-source.sh")"
 # Sections per function, so that the program's --gc-sections drops what it never calls;
 # no checkout or build folder in the library's file names.
-cflags="-ffunction-sections -fdata-sections -ffile-prefix-map=$src=sdl2 -ffile-prefix-map=$deps/sdl2-build=sdl2-build"
+cflags="-ffunction-sections -fdata-sections"
 # Without XInput2: 2.26.5 warps the pointer through XIGetClientPointer without checking
 # that libXi was loaded, and crashes on desktops that lack it; XFixes goes with it (its
 # pointer barriers are XInput2's, and the editor confines no pointer). The renderer, GL and
 # Vulkan stay out: the window surface is X11's own shared-memory image.
 cmake -S "$src" -B "$deps/sdl2-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DCMAKE_C_FLAGS="$cflags" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+  -DCMAKE_C_FLAGS="$cflags" -DCMAKE_PROJECT_SDL2_INCLUDE="$root/tools/sdl2-build-paths.cmake" \
+  -DVARNOK_PREFIX_MAPS="$src=sdl2;$deps/sdl2-build=sdl2-build" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
   -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
   -DSDL_POWER=OFF -DSDL_RENDER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
   -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_KMSDRM=OFF -DSDL_OFFSCREEN=OFF \

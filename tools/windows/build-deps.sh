@@ -28,9 +28,10 @@ build_sdl2() {
   # The editor needs video, events, timers and the renderers; the rest stays out.
   # The library's own file names (in its error texts) without the checkout's path, so that
   # the program file is the same whichever folder it is built in.
-  local no_paths="-ffile-prefix-map=$src=sdl2 -ffile-prefix-map=$deps/sdl2-build=sdl2-build"
   cmake -S "$src" -B "$deps/sdl2-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="$no_paths" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_PROJECT_SDL2_INCLUDE="$root/tools/sdl2-build-paths.cmake" \
+    -DVARNOK_PREFIX_MAPS="$src=sdl2;$deps/sdl2-build=sdl2-build" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF \
     -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
     -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF \

@@ -11,6 +11,9 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # of the prefix finds the same server whatever TMPDIR its caller has.
 export TMPDIR="$WINEPREFIX/tmp"
 mkdir -p "$TMPDIR"
+# Wine turns file names into bytes through the locale's character set; without a UTF-8
+# one (no LANG at all gives ASCII) a name outside ASCII cannot be made.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 # No Mono or Gecko installer prompts, no desktop integration.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml,winemenubuilder.exe=}"
 loader=/usr/lib/wine/wine64
