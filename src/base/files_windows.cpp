@@ -184,7 +184,8 @@ bool JournalNamedFiles(const std::string& target, std::vector<std::wstring>& nam
       std::vector<std::string> files;
       AddJournalFiles(ReadWhole(h), files);
       CloseHandle(h);
-      for (const std::string& f : files) named.push_back(Widen(f));
+      // In the form the candidates take ('\\' for '/').
+      for (const std::string& f : files) named.push_back(Widen(Absolute(f, "RemoveFiles")));
       return true;
     });
   }
