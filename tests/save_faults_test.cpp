@@ -410,7 +410,7 @@ TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
 // Two editors save in one directory at the same moment, again and again, each holding
 // Save for many frames: with one program file, and with two. Neither ends, and both files
 // are always whole and the ones one of the editors wrote (with one program file, the same
-// editor's: the last Save wins).
+// editor's: the last Save wins); what one Save replaced of the other's is kept as a copy.
 TEST_F(SaveFaults, TwoEditorsSavingInOneDirectoryAtOnceNeverHurtEachOther) {
   constexpr int16_t OtherPrice = 1100;
   constexpr int Rounds = 12;
@@ -440,8 +440,16 @@ TEST_F(SaveFaults, TwoEditorsSavingInOneDirectoryAtOnceNeverHurtEachOther) {
         EXPECT_EQ(ReadFileBytes(first), newProgram_);
         EXPECT_EQ(ReadFileBytes(second), otherProgram);
       }
+      // A Save that finds the other editor's RULES.INI keeps it: always with two program
+      // files, and with one when the Saves overlap. Each copy is one editor's whole file.
       std::vector<std::string> left = Leftovers(dir);
       std::erase(left, std::string("varnok2"));
+      std::erase_if(left, [&](const std::string& n) {
+        if (n.rfind(std::string(RulesName) + ".bak-", 0) != 0 || n.find(TempMarker) != std::string::npos) return false;
+        const std::vector<uint8_t> copy = ReadFileBytes(dir + "/" + n);
+        EXPECT_TRUE(copy == newRules_ || copy == otherRules || copy == oldRules_) << n << " is no editor's";
+        return true;
+      });
       EXPECT_TRUE(left.empty()) << left.front();
     }
   }
