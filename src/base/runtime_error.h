@@ -44,6 +44,8 @@ std::string WindowsErrorWords(unsigned long error);
 
 // An allocation that failed: the report with code 203, even within a Save.
 [[noreturn]] void OutOfMemory();
+// A warning that ends nothing: "varnok: warning: <detail>" on standard error.
+void RuntimeWarning(const std::string& detail);
 
 // A failure already reported while failures were recoverable.
 struct ReportedFailure {
