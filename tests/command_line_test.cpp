@@ -215,6 +215,8 @@ TEST_F(CommandLineRun, AnImportNamesEachChangeAndValuesThePageCannotShow) {
             "[E1] Speed: 4 -> 30000\n"
             "Imported mod.ini: 2 values changed, 5 notes; 0 sections and 1 key ignored.\n"
             "Exported the tables to out.csv\n");
+}
+
 // --export refuses, before anything is done, the program file under any name and anything
 // in the target's place that is not a regular file; what was there stays as it was.
 TEST_F(CommandLineRun, ExportRefusesTheProgramFileAndWhatIsNotARegularFile) {
