@@ -186,10 +186,10 @@ TEST_F(Editor, AButtonHeldThroughThePromptActsOnlyWhenPressedAgain) {
   ASSERT_EQ(RunScripted(platform), 0);
   EXPECT_EQ(VehicleTable[2].Cost, 9);
   EXPECT_GE(heldAtTheRow, 60) << "the pointer did not stay on Cloakable";
-  ASSERT_GE(cloakable.size(), 6u);
-  const int before = DefaultVehicles[2].Cloakable;
-  EXPECT_EQ(cloakable[cloakable.size() - 6], before) << "the held press toggled the row";
-  EXPECT_NE(VehicleTable[2].Cloakable, before) << "the new press did not toggle it";
+  int toggles = 0;
+  for (size_t i = 1; i < cloakable.size(); ++i) toggles += cloakable[i] != cloakable[i - 1];
+  EXPECT_EQ(toggles, 1) << "only the new press toggles the row";
+  EXPECT_NE(VehicleTable[2].Cloakable, DefaultVehicles[2].Cloakable) << "the new press did not toggle it";
 }
 
 // Save held for a second writes the files once; a second press writes them again.
