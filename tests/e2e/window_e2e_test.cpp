@@ -253,7 +253,7 @@ TEST(Window, RoadOfOneEditReachesRulesAndTheNextStart) {
         << "the prompt did not close";
     ASSERT_TRUE(SaveAndWait(s, copy));
     s.ClickAt(QuitArea);
-    EXPECT_EQ(s.Wait(WaitMs), 0);
+    EXPECT_EQ(s.Wait(WaitMs), 0) << ReadFileText(copy.stdoutPath()) << ReadFileText(copy.dir().file("stderr.txt"));
   }
   std::string rules = ReadFileText(copy.rules());
   EXPECT_TRUE(Contains(Section(rules, "[1TNK]"), "Cost=900"));
