@@ -20,7 +20,8 @@
 namespace {
 
 // One frame of a scripted session: where the pointer is, whether the button is down, and
-// the screen state and pause that the frame must end with.
+// the screen state and pause that the frame must end with. A step that turns a page (it
+// pauses) is a click of its own: after a held step the button is let go for a frame first.
 struct Step {
   int x, y;
   bool press;
@@ -115,6 +116,11 @@ const Session Sessions[] = {
       {ListX, LowerMoreY, true, {3, 0, 0, 1}, 100},
       {ListX, 155, true, {3, 0, 0, 1}, 200},
       {ListX, 155, true, {3, 0, 0, 1}, 200}}},
+    {"HeldMoreTurnsOnce",
+     {{EntryX, VehiclesY, true, {2, 0, 0, 0}},
+      {ListX, LowerMoreY, true, {2, 0, 1, 0}, 100},
+      {ListX, LowerMoreY, true, {2, 0, 1, 0}},
+      {ListX, LowerMoreY, true, {2, 0, 1, 0}}}},
     {"BuildingBackAndMoreAt163",
      {{EntryX, BuildingsY, true, {3, 0, 0, 0}},
       {ListX, 163, true, {0, 0, 0, 1}, 100}}},
@@ -150,7 +156,7 @@ TEST_P(MenuSessions, EachFrameEndsInItsState) {
     EditorState state;
     uint64_t micros;
   };
-  std::vector<Seen> seen;
+  std::vector<Seen> seen;  // per frame from the title on: the state its pass ended in
   platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
     if (platform.retraces > 0) seen.push_back({CurrentEditorState(), platform.nowMicros});
   };
@@ -158,11 +164,16 @@ TEST_P(MenuSessions, EachFrameEndsInItsState) {
   title.typeKeys = 1;
   title.move = std::make_pair(150, 100);
   platform.Add(title);
+  std::vector<size_t> stepFrames;
+  bool held = false;
   for (const Step& step : session.steps) {
     ScriptInput input;
     input.move = std::make_pair(step.x, step.y);
+    if (held && step.pauseMs > 0) platform.Add(input);
     input.buttons = step.press ? 1 : 0;
     platform.Add(input);
+    stepFrames.push_back(stepFrames.empty() ? 1 : stepFrames.back() + 1 + (held && step.pauseMs > 0));
+    held = step.press;
   }
   ScriptInput escape;
   escape.scanCode = 1;
@@ -170,17 +181,18 @@ TEST_P(MenuSessions, EachFrameEndsInItsState) {
   platform.Add(escape);
 
   ASSERT_EQ(RunScripted(platform), 0);
-  ASSERT_EQ(seen.size(), session.steps.size() + 1);
+  ASSERT_EQ(seen.size(), stepFrames.back() + 1);
   // The frame time is what a frame without a pause takes; a pause adds to it (give or
   // take the wait for the next retrace).
   uint64_t frameMicros = UINT64_MAX;
   for (size_t i = 1; i < seen.size(); ++i) frameMicros = std::min(frameMicros, seen[i].micros - seen[i - 1].micros);
   for (size_t i = 0; i < session.steps.size(); ++i) {
     const Step& step = session.steps[i];
+    const size_t frame = stepFrames[i];
     SCOPED_TRACE("step " + std::to_string(i + 1) + " at (" + std::to_string(step.x) + ", " +
                  std::to_string(step.y) + ")");
-    EXPECT_EQ(seen[i + 1].state, step.after) << Describe(seen[i + 1].state);
-    int64_t pause = int64_t(seen[i + 1].micros - seen[i].micros) - int64_t(frameMicros);
+    EXPECT_EQ(seen[frame].state, step.after) << Describe(seen[frame].state);
+    int64_t pause = int64_t(seen[frame].micros - seen[frame - 1].micros) - int64_t(frameMicros);
     EXPECT_NEAR(pause, step.pauseMs * 1000, 20000);
   }
 }

@@ -11,6 +11,7 @@
 #include "screen/font.h"
 #include "screen/frames.h"
 #include "screen/platform.h"
+#include "screen/press_pacing.h"
 #include "screen/scripted_platform.h"
 #include "support/screen_text.h"
 
@@ -21,6 +22,7 @@ class Probe final : public PlatformBackend {
  public:
   ScriptedPlatform inner;
   bool button = false;
+  uint32_t presses = 0;  // each pass with the button held is a press of its own
   std::function<void()> onPageWait;  // called at every 100 ms wait
   int pageWaits = 0;
 
@@ -32,6 +34,7 @@ class Probe final : public PlatformBackend {
   }
   void ShowFrame(const uint8_t* frame) override { inner.ShowFrame(frame); }
   bool ButtonDown() override { return button; }
+  uint32_t ButtonPresses() override { return presses; }
   void ReadMouse(uint16_t& x, uint16_t& y) override { inner.ReadMouse(x, y); }
   void SetMousePosition(int x, int y) override { inner.SetMousePosition(x, y); }
   void SetMouseWindow(int x1, int y1, int x2, int y2) override {
@@ -41,6 +44,7 @@ class Probe final : public PlatformBackend {
   bool ReadKey(uint8_t& code) override { return inner.ReadKey(code); }
   bool KeyWaiting() override { return inner.KeyWaiting(); }
   void FlushKeyboardBuffer() override { inner.FlushKeyboardBuffer(); }
+  uint32_t ElapsedMs() override { return inner.ElapsedMs(); }
   void DelayMs(uint16_t ms) override {
     if (ms == 100) {
       ++pageWaits;
@@ -111,6 +115,7 @@ class PagesTest : public ::testing::Test {
     RestoreDefaults();
     VehicleListPage = 0;
     BuildingListPage = 0;
+    ForgetPress();
   }
   void TearDown() override { SetPlatformBackend(nullptr); }
 
@@ -121,6 +126,7 @@ class PagesTest : public ::testing::Test {
     MouseX = static_cast<uint16_t>(x);
     MouseY = static_cast<uint16_t>(y);
     probe.button = button;
+    probe.presses += button;
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
     page(index);
     probe.button = false;
@@ -327,20 +333,14 @@ TEST_F(PagesTest, OverlappingBoxesActOnEveryRowInTableOrder) {
        {{INF(Invisible), 0, 1}, {INF(FraidyCat), 0, 1}}, {"00", "10"}},
       {"reload then speed prompt", InfantryPage, 217, 124, "7\n",
        {{INF(Reload), 0, 1}, {INF(Speed), 4, 7}}, {"00", "10"}},
-      {"price prompt then sensors", InfantryPage, 217, 70, "5\n",
-       {{INF(Cost), 200, 5}, {INF(Sensors), 0, 1}}, {"00", "10"}},
       {"back then second required", InfantryPage, 140, 163, "",
        {{Selected, 1, 0}, {INF(Prerequisite2), 0, 1}}, {"10"}},
       {"vehicle invisible then speed prompt", VehiclePage, 217, 100, "5\n",
        {{VEH(Invisible), 0, 1}, {VEH(Speed), 9, 5}}, {"00", "10"}},
-      {"vehicle guard range prompt then passengers", VehiclePage, 217, 90, "3\n",
-       {{VEH(GuardRange), 0, 3}, {VEH(Passengers), 0, 1}}, {"00", "10"}},
       {"vehicle back then second required", VehiclePage, 140, 163, "",
        {{Selected, 2, 0}, {VEH(Prerequisite2), 0, 1}}, {"10"}},
       {"building weapon 1 then crewed", BuildingPage, 217, 133, "",
        {{BLD(Primary), 0, 1}, {BLD(Crewed), 1, 0}}, {"00", "10"}},
-      {"building ore storage prompt then weapon 1", BuildingPage, 180, 131, "5\n",
-       {{BLD(Storage), 0, 5}, {BLD(Primary), 0, 1}}, {"00", "10"}},
       {"building second required then back", BuildingPage, 140, 163, "",
        {{BLD(Prerequisite2), 0, 1}, {Selected, 10, 0}}, {"00"}},
   };
@@ -364,6 +364,40 @@ TEST_F(PagesTest, OverlappingBoxesActOnEveryRowInTableOrder) {
     for (const Change& change : c.changes) EXPECT_EQ(change.field.get(), change.to);
     EXPECT_EQ(applied, std::vector<std::string>(c.appliedAtWaits.begin(), c.appliedAtWaits.end()));
     EXPECT_GE(probe.inner.nowMicros - start, 100000u * c.appliedAtWaits.size());
+  }
+}
+
+// Where a prompt row's box overlaps a later row's, the button held through the prompt does
+// not act on the later row: the press was for the prompt.
+TEST_F(PagesTest, APressHeldThroughThePromptActsOnNoLaterRow) {
+  struct Case {
+    const char* name;
+    Page page;
+    int x, y;
+    const char* keys;
+    Change prompted;
+    Field later;
+  };
+  const Case cases[] = {
+      {"price prompt, not sensors", InfantryPage, 217, 70, "5\n", {INF(Cost), 200, 5}, INF(Sensors)},
+      {"vehicle guard range prompt, not passengers", VehiclePage, 217, 90, "3\n", {VEH(GuardRange), 0, 3},
+       VEH(Passengers)},
+      {"building ore storage prompt, not weapon 1", BuildingPage, 180, 131, "5\n", {BLD(Storage), 0, 5},
+       BLD(Primary)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestoreDefaults();
+    c.prompted.field.set(c.prompted.from);
+    Type(probe.inner, c.keys);
+    const int waits = probe.pageWaits;
+    std::vector<uint8_t> before = Tables();
+    Press(c.page, c.x, c.y);
+    EXPECT_THROW(probe.inner.WaitRetrace(), ScriptExhausted) << "keys left over";
+    EXPECT_EQ(c.prompted.field.get(), c.prompted.to);
+    EXPECT_EQ(probe.pageWaits, waits + 1) << "the later row waited to step";
+    c.prompted.field.set(c.prompted.from);
+    EXPECT_EQ(Tables(), before) << "the later row changed";
   }
 }
 

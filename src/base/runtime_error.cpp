@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/files.h"
+#include "base/program_title.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ bool ShowMessageBox(const char* title, const char* text) {
   if (Dialog && !isatty(STDERR_FILENO) && !std::getenv("VARNOK_NO_DIALOG")) {
     char text[1600];
     std::snprintf(text, sizeof text, "%s\n\n%s", report, line);
-    Dialog("Varnok - editor", text);
+    Dialog(ProgramTitle, text);
   }
   errno = err;
   if (Recoverable) throw ReportedFailure{code};

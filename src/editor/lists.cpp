@@ -4,6 +4,7 @@
 #include "rules/tables.h"
 #include "screen/font.h"
 #include "screen/frames.h"
+#include "screen/press_pacing.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ constexpr const char* BackText = "  Back ...";
 
 bool InRow(const ListRow& row) { return MouseIn(62, row.top, 122, row.bottom); }
 bool PressedOn(const ListRow& row) { return ButtonDown() && InRow(row); }
+// A More row turns one page per click; held, it goes on turning after the repeat delay.
+bool PagedOn(const ListRow& row) { return PressedOn(row) && StepAllowed(); }
 
 void DrawRow(const ListRow& row, const char* text) { DrawText(TextX, row.textY, 31, text); }
 void HighlightRow(const ListRow& row, const char* text) {
@@ -97,7 +100,7 @@ void VehicleList() {
   HighlightRow(BackRow, BackText);
   HighlightRow(LowerMore, lowerText);
   if (PressedOn(BackRow)) CloseList();
-  if (PressedOn(LowerMore)) {
+  if (PagedOn(LowerMore)) {
     DelayMs(100);
     VehicleListPage = VehicleListPage == 0 ? 1 : 0;
   }
@@ -120,11 +123,11 @@ void BuildingList() {
   if (BuildingListPage == 1) HighlightRow(UpperMore, NextText);
   HighlightRow(LowerMore, lowerText);
   // Each More press sees the page as the one before it left it: at row 155 both act.
-  if (BuildingListPage == 1 && PressedOn(UpperMore)) {
+  if (BuildingListPage == 1 && PagedOn(UpperMore)) {
     DelayMs(100);
     BuildingListPage = 2;
   }
-  if (PressedOn(LowerMore)) {
+  if (PagedOn(LowerMore)) {
     DelayMs(100);
     BuildingListPage = BuildingListPage == 1 ? 0 : 1;
   }

@@ -11,6 +11,7 @@
 #include "screen/font.h"
 #include "screen/frames.h"
 #include "screen/platform.h"
+#include "screen/press_pacing.h"
 #include "screen/prompt.h"
 
 namespace {
@@ -134,7 +135,7 @@ void ValueRows(std::span<const PageRow> rows, uint8_t* record) {
     for (size_t i = first; i < end; ++i) {
       const PageRow& row = rows[i];
       if (In(row.highlight)) DrawText(row.labelX, row.y, HighlightColour, row.label);
-      if (ButtonDown() && In(row.press)) {
+      if (ButtonDown() && In(row.press) && StepAllowed()) {
         DelayMs(100);
         RunAction(row, record);
       }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/runtime_error.h"
+#include "screen/press_pacing.h"
 
 uint8_t* PictureBuffer = nullptr;
 uint8_t* BackBuffer = nullptr;
@@ -34,6 +35,7 @@ void AllocateFrames() {
 void PresentFrame() {
   WaitRetrace();
   CopyToScreen(BackBuffer);
+  PassShown();
 }
 
 void DrawPanel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* target) {

@@ -83,7 +83,10 @@ void InputEvents::FlushKeyboard() {
 
 void InputEvents::ButtonPressed(uint8_t button) {
   if (button == 0) return;
-  if (buttons_ == 0) pressSeen_ = false;
+  if (buttons_ == 0) {
+    pressSeen_ = false;
+    ++presses_;
+  }
   buttons_ |= button;
 }
 

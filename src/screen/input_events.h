@@ -37,6 +37,7 @@ class InputEvents {
   void FlushKeyboard();
   // Held now, or a click latched for this frame.
   bool ButtonDown();
+  uint32_t Presses() const { return presses_; }  // from no button down to one, counted
 
  private:
   uint8_t lastCode_ = 0;
@@ -52,6 +53,7 @@ class InputEvents {
   int head_ = 0, count_ = 0;
 
   uint8_t buttons_ = 0;
+  uint32_t presses_ = 0;
   bool pressSeen_ = false;    // ButtonDown returned true during the current press
   bool unseenClick_ = false;  // a press came and went since the last frame boundary unseen
   bool latched_ = false;      // that click, down for the whole current frame

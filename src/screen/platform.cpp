@@ -25,6 +25,7 @@ uint16_t MouseReset() {
   return status;
 }
 bool ButtonDown() { return Backend->ButtonDown(); }
+uint32_t ButtonPresses() { return Backend->ButtonPresses(); }
 void ReadMouse() { Backend->ReadMouse(MouseX, MouseY); }
 void SetMousePosition(int x, int y) { Backend->SetMousePosition(x, y); }
 void SetMouseWindow(int x1, int y1, int x2, int y2) { Backend->SetMouseWindow(x1, y1, x2, y2); }
@@ -36,5 +37,8 @@ bool ButtonOrKey() { return ButtonDown() || KeyWaiting(); }
 void FlushKeyboardBuffer() { Backend->FlushKeyboardBuffer(); }
 
 void DelayMs(uint16_t ms) { Backend->DelayMs(ms); }
+uint32_t ElapsedMs() { return Backend->ElapsedMs(); }
+
+void SetWindowTitle(const char* title) { Backend->SetWindowTitle(title); }
 
 bool TakeDroppedFile(std::string& path) { return Backend->TakeDroppedFile(path); }

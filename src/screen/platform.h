@@ -24,6 +24,8 @@ uint16_t MouseReset();        // non-zero when a pointer device (a window system
 // Any button, asked afresh at every call; a click that came and went between two frames
 // counts as held for the whole next frame, unless SetMousePosition moved the pointer.
 bool ButtonDown();
+// Presses of the button so far: a new count is a new press, however quick.
+uint32_t ButtonPresses();
 void ReadMouse();             // sets MouseX, MouseY
 void SetMousePosition(int x, int y);
 void SetMouseWindow(int x1, int y1, int x2, int y2);
@@ -39,6 +41,10 @@ void FlushKeyboardBuffer();   // forgets every key press not yet read
 
 // Time
 void DelayMs(uint16_t ms);
+uint32_t ElapsedMs();  // a steady clock, for how long a button has been held
+
+// The window's title; a backend without a window keeps it for its window to come.
+void SetWindowTitle(const char* title);
 
 // Files dropped onto the window, oldest first: false when none is waiting.
 bool TakeDroppedFile(std::string& path);
@@ -54,6 +60,8 @@ class PlatformBackend {
   // Copies this frame (64000 palette indices) to the screen; the end of a frame for input.
   virtual void ShowFrame(const uint8_t* frame) = 0;
   virtual bool ButtonDown() = 0;
+  // A backend that counts no presses has one press that never ends.
+  virtual uint32_t ButtonPresses() { return 0; }
   virtual void ReadMouse(uint16_t& x, uint16_t& y) = 0;
   virtual void SetMousePosition(int x, int y) = 0;
   virtual void SetMouseWindow(int x1, int y1, int x2, int y2) = 0;
@@ -62,6 +70,8 @@ class PlatformBackend {
   virtual bool KeyWaiting() = 0;
   virtual void FlushKeyboardBuffer() = 0;
   virtual void DelayMs(uint16_t ms) = 0;
+  virtual uint32_t ElapsedMs() { return 0; }
+  virtual void SetWindowTitle(const char* /*title*/) {}
   // A backend without a window never has a dropped file.
   virtual bool TakeDroppedFile(std::string& /*path*/) { return false; }
 };

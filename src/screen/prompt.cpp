@@ -8,6 +8,7 @@
 #include "screen/font.h"
 #include "screen/frames.h"
 #include "screen/platform.h"
+#include "screen/press_pacing.h"
 #include "screen/scan_codes.h"
 
 namespace {
@@ -106,6 +107,8 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, 
   const int16_t result = EntryValue(entry);
   SetMouseWindow(0, 12, 303, 183);
   SetMousePosition(202, 65);
+  // A button held through the prompt (or pressed in it) was not meant for what lies at 202, 65.
+  SpendHeldPress();
   if (cancelled) return std::nullopt;
   return result;
 }

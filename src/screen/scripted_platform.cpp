@@ -68,6 +68,16 @@ void ScriptedPlatform::BeginFrame() {
   if (!input.drop.empty()) drops.push_back(input.drop);
 }
 
+uint32_t ScriptedPlatform::ElapsedMs() {
+  Enter();
+  return static_cast<uint32_t>(nowMicros / 1000);
+}
+
+void ScriptedPlatform::SetWindowTitle(const char* title) {
+  Enter();
+  titles.emplace_back(title);
+}
+
 bool ScriptedPlatform::TakeDroppedFile(std::string& path) {
   Enter();
   if (drops.empty()) return false;
@@ -164,6 +174,11 @@ void ScriptedPlatform::ShowFrame(const uint8_t* frame) {
 bool ScriptedPlatform::ButtonDown() {
   Enter();
   return input_.ButtonDown();
+}
+
+uint32_t ScriptedPlatform::ButtonPresses() {
+  Enter();
+  return input_.Presses();
 }
 
 void ScriptedPlatform::ReadMouse(uint16_t& x, uint16_t& y) {

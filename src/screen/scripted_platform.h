@@ -105,6 +105,7 @@ class ScriptedPlatform final : public PlatformBackend {
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
   void ShowFrame(const uint8_t* frame) override;
   bool ButtonDown() override;
+  uint32_t ButtonPresses() override;
   void ReadMouse(uint16_t& x, uint16_t& y) override;
   void SetMousePosition(int x, int y) override;
   void SetMouseWindow(int x1, int y1, int x2, int y2) override;
@@ -113,8 +114,11 @@ class ScriptedPlatform final : public PlatformBackend {
   bool KeyWaiting() override;
   void FlushKeyboardBuffer() override;
   void DelayMs(uint16_t ms) override;
+  uint32_t ElapsedMs() override;
+  void SetWindowTitle(const char* title) override;
   bool TakeDroppedFile(std::string& path) override;
   std::deque<std::string> drops;  // dropped files not yet taken
+  std::vector<std::string> titles;  // every title set, in order
 
  private:
   void Enter();       // starts frame 0 on the first call; throws once the window is closed

@@ -15,6 +15,7 @@
 #include <limits>
 #include <thread>
 
+#include "base/program_title.h"
 #include "screen/input_events.h"
 #include "sdl/sdl_colour.h"
 #include "sdl/sdl_keyboard.h"
@@ -27,7 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Nanoseconds = std::chrono::nanoseconds;
 
-constexpr const char* WindowTitle = "Varnok - editor";
 constexpr int64_t RetraceMilliHz = 70086;  // the mode's refresh rate, 70.086 Hz
 constexpr int PointerCentre = 8;           // the sprite's centre lies 8 pixels right and down
 constexpr int64_t PumpIntervalNs = 1'000'000;  // host input is read at most this often
@@ -59,6 +59,7 @@ uint8_t DriverButton(uint8_t button) {
 struct SdlPlatform::State {
   bool videoReady = false;
   SDL_Window* window = nullptr;
+  std::string title = ProgramTitle;  // also for a window opened later
   SdlPresenter presenter;
 
   uint32_t palette[256] = {};
@@ -122,7 +123,7 @@ struct SdlPlatform::State {
 
   void OpenWindow() {
     if (window || !InitVideo()) return;
-    window = OpenProgramWindow(WindowTitle);
+    window = OpenProgramWindow(title.c_str());
     if (!window) {
       std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
       return;
@@ -307,6 +308,11 @@ bool SdlPlatform::ButtonDown() {
   return state_->input.ButtonDown();
 }
 
+uint32_t SdlPlatform::ButtonPresses() {
+  state_->Pump();
+  return state_->input.Presses();
+}
+
 void SdlPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
   State& s = *state_;
   s.Pump();
@@ -367,6 +373,17 @@ void SdlPlatform::DelayMs(uint16_t ms) {
   s.Pump();
   s.Render();
   s.SleepUntil(deadline);
+}
+
+uint32_t SdlPlatform::ElapsedMs() {
+  const auto elapsed = Clock::now() - state_->epoch;
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void SdlPlatform::SetWindowTitle(const char* title) {
+  State& s = *state_;
+  s.title = title;
+  if (s.window) SDL_SetWindowTitle(s.window, title);
 }
 
 bool SdlPlatform::TakeDroppedFile(std::string& path) {

@@ -3,17 +3,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "base/files.h"
+#include "base/program_title.h"
 #include "base/runtime_error.h"
 #include "editor/screens.h"
 #include "output/rules_writer.h"
+#include "rules/fields.h"
 #include "rules/tables.h"
 #include "screen/font.h"
 #include "screen/frames.h"
 #include "screen/picture.h"
 #include "screen/platform.h"
 #include "screen/pointer.h"
+#include "screen/press_pacing.h"
 #include "screen/scan_codes.h"
 #include "shell/command_line.h"
 #include "shell/import.h"
@@ -26,7 +31,7 @@ constexpr int GraphicsMode = 0x13;
 constexpr int TextMode = 3;
 
 constexpr const char* NoMouseLines[] = {
-    "Varnok - editor",
+    ProgramTitle,
     "Unit rules editor for the game's RULES.INI",
     "",
     "Mouse could not be initialized ...",
@@ -48,20 +53,20 @@ struct CommandButton {
 
 // The exit code at Quit: the code of the last failed Save, unless a Save succeeded since.
 int ExitCode = 0;
-// A failed Save is reported once per press: a held button does not try again.
-bool SaveRefused = false;
+// The tables as the files hold them, as far as this run knows: loaded, or last saved.
+TablesImage StoredTables{};
+bool TitleMarked = false;
 
 // A failure anywhere leaves the old files, reported, and the editor goes on with its
 // tables, so that the user can free the file or the disk and Save again.
 void SaveButton() {
-  if (SaveRefused) return;
   SetFailuresRecoverable(true);
   try {
     Save();
     ExitCode = 0;
+    StoredTables = WorkingTables();
   } catch (const ReportedFailure& failure) {
     ExitCode = failure.code;
-    SaveRefused = true;
   }
   SetFailuresRecoverable(false);
 }
@@ -74,17 +79,26 @@ constexpr CommandButton CommandButtons[] = {
     {"Quit", {292, 185, 310, 197}, 295, 187, {279, 169, 315, 200}, {}, nullptr},
 };
 
+// Save and Defaults act once per press: a held Save replaces the files once.
+OncePerPress CommandPresses[std::size(CommandButtons)];
+
 bool InBox(const Box& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
 
 void DrawAndTestButtons() {
-  for (const CommandButton& button : CommandButtons) {
+  for (size_t i = 0; i < std::size(CommandButtons); ++i) {
+    const CommandButton& button = CommandButtons[i];
     DrawPanel(button.panel.x1, button.panel.y1, button.panel.x2, button.panel.y2, BackBuffer);
     DrawText(button.textX, button.textY, InBox(button.highlight) ? 62 : 31, button.label);
-    if (!button.run) continue;
-    const bool down = ButtonDown();
-    if (!down && button.run == SaveButton) SaveRefused = false;  // the press is over
-    if (down && InBox(button.action)) button.run();
+    if (button.run && ButtonDown() && InBox(button.action) && CommandPresses[i].Take()) button.run();
   }
+}
+
+// The title carries a mark while the working tables differ from what the files hold.
+void ShowUnsavedMark() {
+  const bool unsaved = WorkingTables() != StoredTables;
+  if (unsaved == TitleMarked) return;
+  TitleMarked = unsaved;
+  SetWindowTitle(unsaved ? (std::string(ProgramTitle) + UnsavedMark).c_str() : ProgramTitle);
 }
 
 void PrintNoMouse() {
@@ -135,7 +149,8 @@ int VarnokMain() {
   VehicleListPage = 0;
   BuildingListPage = 0;
   ExitCode = 0;
-  SaveRefused = false;
+  TitleMarked = false;
+  ForgetPress();
 
   MouseReset();
   if (!MousePresent) {
@@ -145,6 +160,7 @@ int VarnokMain() {
 
   AllocateFrames();
   LoadTables();  // still in text mode: a failure is reported on the text screen
+  StoredTables = WorkingTables();
   if (!ImportStartFiles()) return ExitRefused;
   SetVideoMode(GraphicsMode);
   CutFont();
@@ -166,6 +182,7 @@ int VarnokMain() {
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
     CategoryMenu();
     DrawAndTestButtons();
+    ShowUnsavedMark();
     DrawPointer();
     PresentFrame();
   } while (!QuitRequested());

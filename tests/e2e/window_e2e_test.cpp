@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -253,7 +255,7 @@ TEST(Window, RoadOfOneEditReachesRulesAndTheNextStart) {
         << "the prompt did not close";
     ASSERT_TRUE(SaveAndWait(s, copy));
     s.ClickAt(QuitArea);
-    EXPECT_EQ(s.Wait(WaitMs), 0);
+    EXPECT_EQ(s.Wait(WaitMs), 0) << ReadFileText(copy.stdoutPath()) << ReadFileText(copy.dir().file("stderr.txt"));
   }
   std::string rules = ReadFileText(copy.rules());
   EXPECT_TRUE(Contains(Section(rules, "[1TNK]"), "Cost=900"));
@@ -293,6 +295,79 @@ TEST(Window, RoadOfOneEditReachesRulesAndTheNextStart) {
   std::string restored = ReadFileText(copy.rules());
   EXPECT_TRUE(Contains(Section(restored, "[1TNK]"), "Cost=700"));
   EXPECT_EQ(restored, ReadFileText(fresh.rules()));
+}
+
+namespace {
+
+constexpr Spot WeaponRow{180, 135};  // "Weapon 1:" on the vehicle page, steps 0..36
+
+// The Light tank's weapon as the program file's stored tables hold it.
+int StoredLightTankWeapon(const ProgramCopy& copy) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(copy.program());
+  VehicleRecord light{};
+  const size_t at = bytes.size() - SettingsBlockSize + InfantryBlockSize + sizeof(VehicleRecord);
+  std::memcpy(&light, bytes.data() + at, sizeof light);
+  return light.Primary;
+}
+
+// What the program file is: a replacement is a new file, however quickly it follows.
+struct FileIdentity {
+  ino_t inode;
+  int64_t changedNs;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_ino, int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+// An ordinary click steps a value once and a hold repeats it; a Save held for a second
+// writes once; the title marks tables that differ from the files and loses the mark at a Save.
+TEST(Window, AClickStepsOnceAHoldRepeatsAndTheTitleMarksWhatIsUnsaved) {
+  ProgramCopy copy;
+  Session s(copy);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.PastTitle());
+  EXPECT_EQ(s.window().Title(), "Varnok - editor");
+  s.ClickAt(VehiclesEntry);
+  s.ClickAt(LightTankRow);
+  const int before = DefaultVehicles[2].Primary;
+
+  s.ClickAt(WeaponRow);  // held 150 ms
+  EXPECT_TRUE(WaitFor([&] { return s.window().Title() == "Varnok - editor *"; }, WaitMs)) << s.window().Title();
+
+  s.window().PointAt(SaveButton.x, SaveButton.y);
+  std::set<FileIdentity> seen;
+  const auto watch = [&](int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (auto id = IdentityOf(copy.program())) seen.insert(*id);
+      SleepMs(2);
+    }
+  };
+  watch(100);
+  ASSERT_EQ(seen.size(), 1u);
+  s.window().Send({"mousedown", "1"});
+  watch(1000);
+  s.window().Send({"mouseup", "1"});
+  watch(300);
+  EXPECT_EQ(seen.size(), 2u) << "a Save held for a second replaced the program file " << seen.size() - 1 << " times";
+  EXPECT_TRUE(WaitFor([&] { return s.window().Title() == "Varnok - editor"; }, WaitMs)) << s.window().Title();
+  EXPECT_EQ(StoredLightTankWeapon(copy), before + 1) << "a 150 ms click stepped more than once";
+
+  s.window().PointAt(WeaponRow.x, WeaponRow.y);
+  s.window().Send({"mousedown", "1", "sleep", "0.8", "mouseup", "1"});
+  EXPECT_TRUE(WaitFor([&] { return s.window().Title() == "Varnok - editor *"; }, WaitMs)) << s.window().Title();
+  SleepMs(300);
+  ASSERT_TRUE(SaveAndWait(s, copy));
+  const int held = StoredLightTankWeapon(copy) - (before + 1);
+  EXPECT_GE(held, 3) << "a 0.8 s hold did not repeat";
+  EXPECT_LE(held, 7);
+  EXPECT_TRUE(WaitFor([&] { return s.window().Title() == "Varnok - editor"; }, WaitMs)) << s.window().Title();
+  EXPECT_EQ(s.EscapeAndWait(), 0);
 }
 
 TEST(Window, EscapeAndClosingTheWindowEndWithZeroAndWriteNothing) {

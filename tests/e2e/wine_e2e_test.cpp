@@ -172,7 +172,10 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
     for (const char* key : {"9", "0", "0", "Return"}) s.window().TapKey(key, KeyHoldMs);
     ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs))
         << "the prompt did not close";
+    // The title marks the edit until the Save has stored it.
+    EXPECT_TRUE(WaitFor([&] { return s.window().Title() == "Varnok - editor *"; }, WaitMs)) << s.window().Title();
     ASSERT_TRUE(SaveAndWait(s, copy));
+    EXPECT_TRUE(WaitFor([&] { return s.window().Title() == "Varnok - editor"; }, WaitMs)) << s.window().Title();
     s.ClickAt(QuitArea);
     EXPECT_EQ(s.Wait(WaitMs), 0);
   }

@@ -150,6 +150,15 @@ Window FindByName(Display* dpy, Window w, const char* name) {
 }
 }  // namespace
 
+std::string ProgramWindow::Title() {
+  Display* dpy = static_cast<Display*>(dpy_);
+  char* name = nullptr;
+  std::string title;
+  if (window_ && XFetchName(dpy, window_, &name) && name) title = name;
+  if (name) XFree(name);
+  return title;
+}
+
 bool ProgramWindow::WaitForWindow(int timeoutMs) {
   Display* dpy = static_cast<Display*>(dpy_);
   int64_t end = NowMs() + timeoutMs;
@@ -272,8 +281,7 @@ void ProgramWindow::PointAt(int mouseX, int mouseY) {
 }
 
 void ProgramWindow::Click() {
-  // Long enough for a frame to see it under load; everything clicked here tolerates a
-  // repeated action (selections, Save, Defaults, a prompt row that opens after 100 ms).
+  // Long enough for a frame to see it under load, short of the hold that repeats a step.
   Xdotool({"mousedown", "1"});
   SleepMs(150);
   Xdotool({"mouseup", "1"});

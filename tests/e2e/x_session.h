@@ -61,6 +61,8 @@ class ProgramWindow {
   unsigned long WaitForOtherWindow(const std::string& title, int timeoutMs);
   // Asks the window to close, as a window manager's close button does.
   void RequestClose();
+  // The window's title as the window system has it now ("" if it has none).
+  std::string Title();
   // The window's X id, once found.
   unsigned long id() const { return window_; }
   // Drags the file at path onto the window and drops it with the pointer sprite's top-left
