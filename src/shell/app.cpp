@@ -54,7 +54,7 @@ struct CommandButton {
 // The exit code at Quit: the code of the last failed Save, unless a Save succeeded since.
 int ExitCode = 0;
 // The tables as the files hold them, as far as this run knows: loaded, or last saved.
-TablesImage StoredTables{};
+TablesImage SavedTables{};
 bool TitleMarked = false;
 
 // A failure anywhere leaves the old files, reported, and the editor goes on with its
@@ -64,7 +64,7 @@ void SaveButton() {
   try {
     Save();
     ExitCode = 0;
-    StoredTables = WorkingTables();
+    SavedTables = WorkingTables();
   } catch (const ReportedFailure& failure) {
     ExitCode = failure.code;
   }
@@ -95,7 +95,7 @@ void DrawAndTestButtons() {
 
 // The title carries a mark while the working tables differ from what the files hold.
 void ShowUnsavedMark() {
-  const bool unsaved = WorkingTables() != StoredTables;
+  const bool unsaved = WorkingTables() != SavedTables;
   if (unsaved == TitleMarked) return;
   TitleMarked = unsaved;
   SetWindowTitle(unsaved ? (std::string(ProgramTitle) + UnsavedMark).c_str() : ProgramTitle);
@@ -160,7 +160,7 @@ int VarnokMain() {
 
   AllocateFrames();
   LoadTables();  // still in text mode: a failure is reported on the text screen
-  StoredTables = WorkingTables();
+  SavedTables = WorkingTables();
   if (!ImportStartFiles()) return ExitRefused;
   SetVideoMode(GraphicsMode);
   CutFont();
