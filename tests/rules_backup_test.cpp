@@ -69,40 +69,62 @@ TEST_F(RulesBackup, AHandMadeFileIsKeptOnceWithItsBytes) {
   EXPECT_EQ(second.err, "");
 }
 
-TEST_F(RulesBackup, AFileThisEditorWroteIsReplacedWithoutACopy) {
-  // Written from other tables (a Save of an earlier session), damaged ones included.
-  std::mt19937 random(5);
-  for (int round = 0; round < 3; ++round) {
-    TablesImage tables;
-    for (uint8_t& b : tables) b = static_cast<uint8_t>(random());
-    Write(RulesText(round == 0 ? DefaultTables() : tables));
-    EXPECT_TRUE(WrittenByThisEditor(ReadFileText(dir_.file("RULES.INI"))));
-    ChildResult saved = SaveInChild();
-    EXPECT_EQ(saved.err, "");
-    EXPECT_TRUE(Backups(dir_.path()).empty()) << "round " << round;
-  }
-}
-
-TEST_F(RulesBackup, WhatCountsAsNotWrittenByThisEditor) {
-  const std::string ours = RulesText(DefaultTables());
+// Only the text that the tables stored in this program file write is the editor's own:
+// anything else that a Save would replace is kept, a hand edit in the editor's own layout
+// and a Save by another copy of the editor (other tables) among them.
+TEST_F(RulesBackup, OnlyTheTextOfTheTablesStoredInThisProgramFileIsReplacedWithoutACopy) {
+  RestoreDefaults();
+  InfantryTable[1].Cost = 1234;  // stored tables that differ from the defaults
+  const TablesImage stored = WorkingTables();
+  const std::string own = RulesText(stored);
   auto edited = [&](const std::string& from, const std::string& to) {
-    std::string text = ours;
-    text.replace(text.find(from), from.size(), to);
+    std::string text = own;
+    EXPECT_NE(text.find(from), std::string::npos) << from;
+    if (text.find(from) != std::string::npos) text.replace(text.find(from), from.size(), to);
     return text;
   };
-  EXPECT_TRUE(WrittenByThisEditor(ours));
-  EXPECT_TRUE(WrittenByThisEditor(edited("Cost=700\r\n", "Cost=800\r\n")));  // values as the editor writes them
-  const std::string foreign[] = {
-      edited("CrateMinimum=1\r\n", "CrateMinimum=7\r\n"),  // the template
-      edited("Cost=700\r\n", "Cost = 700\r\n"),              // hand-written form
-      edited("Cost=700\r\n", "Cost=70000\r\n"),              // refused by the reader
-      edited("Cost=700\r\n", ""),                            // a key left out
-      edited("Cloakable=no\r\n", "Cloakable=no\r\nColor=red\r\n"),
-      ours.substr(0, ours.size() - 2),                       // no last line end
-      "",
+  TablesImage random;
+  std::mt19937 bytes(5);
+  for (uint8_t& b : random) b = static_cast<uint8_t>(bytes());
+  struct Case {
+    const char* name;
+    std::string text;
+    bool kept;
   };
-  for (const std::string& text : foreign) EXPECT_FALSE(WrittenByThisEditor(text)) << text.substr(0, 40);
-  ASSERT_NE(ours.find("CrateMinimum=1\r\n"), std::string::npos);
+  const Case cases[] = {
+      {"the stored tables' own text", own, false},
+      {"one value edited in the editor's layout", edited("Cost=1234\r\n", "Cost=1235\r\n"), true},
+      {"a Save by another copy (the defaults)", RulesText(DefaultTables()), true},
+      {"a Save by another copy (damaged tables)", RulesText(random), true},
+      {"the template changed", edited("CrateMinimum=1\r\n", "CrateMinimum=7\r\n"), true},
+      {"a hand-written form", edited("Cost=700\r\n", "Cost = 700\r\n"), true},
+      {"a value the reader refuses", edited("Cost=700\r\n", "Cost=70000\r\n"), true},
+      {"a key left out", edited("Cost=700\r\n", ""), true},
+      {"a key added", edited("Cloakable=no\r\n", "Cloakable=no\r\nColor=red\r\n"), true},
+      {"no last line end", own.substr(0, own.size() - 2), true},
+      {"empty", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // This program file stores the tables, and RULES.INI is their text.
+    fs::remove(dir_.file("RULES.INI"));
+    for (const std::string& name : Backups(dir_.path())) fs::remove(dir_.file(name));
+    SaveInChild();
+    ASSERT_EQ(ReadFileText(dir_.file("RULES.INI")), own);
+    fs::remove(dir_.file("RULES.INI"));  // a Save leaves it read-only
+    Write(c.text);
+    ChildResult saved = SaveInChild();
+    EXPECT_EQ(ReadFileText(dir_.file("RULES.INI")), own);
+    const std::vector<std::string> kept = Backups(dir_.path());
+    if (!c.kept) {
+      EXPECT_TRUE(kept.empty());
+      EXPECT_EQ(saved.err, "");
+      continue;
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFileText(dir_.file(kept[0])), c.text);
+    EXPECT_EQ(saved.err, "RULES.INI was not written by this editor: kept as " + kept[0] + "\n");
+  }
 }
 
 TEST_F(RulesBackup, ALinkInThePlaceIsReplacedAndWhatItPointsToStays) {

@@ -90,9 +90,20 @@ void DiscardReplacements();
 
 // At start, before anything is read: finishes a commit whose run was killed between its
 // renames (journal beside the first target) and removes the temporary files that killed
-// runs left beside the targets, and on Windows the old program files that earlier Saves
-// set aside while they ran; files of runs still going are left alone.
-void FinishInterruptedCommits(const std::string* targets, size_t count);
+// runs left beside the targets and beside files whose names begin with one of the stems,
+// and on Windows the old program files that earlier Saves set aside while they ran. Files
+// of runs still going are left alone, and so is every file that a journal of another
+// program file names: its own next start finishes that commit.
+void FinishInterruptedCommits(const std::string* targets, size_t count, const std::string* stems = nullptr,
+                              size_t stemCount = 0);
+
+// What a path names, not following a link there.
+enum class PathKind { Missing, Regular, Link, Directory, Other };
+// Any failure to look other than "nothing of that name" gives the report: a file that
+// cannot be seen is not taken for one that is not there.
+PathKind KindOfPath(const std::string& path, const char* place);
+// Both paths name one existing file (under one name or two); a failure to look gives the report.
+bool SameFile(const std::string& a, const std::string& b, const char* place);
 
 // DOS file attribute bits.
 enum : int { AttrReadOnly = 1, AttrHidden = 2, AttrSystem = 4, AttrArchive = 32 };

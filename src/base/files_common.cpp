@@ -33,6 +33,32 @@ bool IsTempName(const std::string& name, const std::string& head, bool ignoreCas
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+namespace {
+
+bool EndsWith(const std::string& name, const std::string& tail, bool ignoreCase) {
+  if (name.size() < tail.size()) return false;
+  return std::equal(tail.begin(), tail.end(), name.end() - static_cast<long>(tail.size()), [ignoreCase](char a, char b) {
+    return ignoreCase ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b))
+                      : a == b;
+  });
+}
+
+}  // namespace
+
+bool IsTempNameUnder(const std::string& name, const std::string& stem, bool ignoreCase) {
+  const size_t tail = TempRandomChars + std::strlen(TempSuffix);
+  if (name.size() < stem.size() + std::strlen(TempMarker) + tail) return false;
+  const std::string head = name.substr(0, name.size() - tail);
+  if (!EndsWith(head, TempMarker, ignoreCase) || !IsTempName(name, head, ignoreCase)) return false;
+  return EndsWith(name.substr(0, stem.size()), stem, ignoreCase) &&
+         head.find_first_of("/\\", stem.size()) == std::string::npos;
+}
+
+bool IsJournalName(const std::string& name, bool ignoreCase) {
+  return EndsWith(name, JournalMarker, ignoreCase) ||
+         EndsWith(name, std::string(JournalMarker) + UndoSuffix, ignoreCase);
+}
+
 void ReadInputExactly(InputFile& file, void* buffer, size_t len, uint64_t offset) {
   if (ReadInput(file, buffer, len, offset) != len)
     RuntimeError(ErrDiskRead, file.place,
@@ -94,6 +120,16 @@ bool DecodeJournal(const std::string& content, std::vector<JournalEntry>& entrie
   forward = fields.front() == JournalHeader;
   for (size_t i = 1; i + 1 < fields.size(); i += 3) entries.push_back({fields[i], fields[i + 1], fields[i + 2]});
   return true;
+}
+
+void AddJournalFiles(const std::string& content, std::vector<std::string>& files) {
+  std::vector<JournalEntry> entries;
+  bool forward = true;
+  if (!DecodeJournal(content, entries, forward)) return;
+  for (const JournalEntry& e : entries) {
+    files.push_back(e.temp);
+    if (!e.backup.empty()) files.push_back(e.backup);
+  }
 }
 
 void ResetReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,

@@ -29,6 +29,11 @@ constexpr int CreateAttempts = 100;
 std::string TempLetters(const uint8_t* random);
 // name is head followed by the random part and TempSuffix.
 bool IsTempName(const std::string& name, const std::string& head, bool ignoreCase);
+// name is a temporary file of a target whose name begins with stem (a kept copy named by its
+// time: stem "RULES.INI.bak-").
+bool IsTempNameUnder(const std::string& name, const std::string& stem, bool ignoreCase);
+// name is a journal of a commit (JournalPath, or the same with UndoSuffix).
+bool IsJournalName(const std::string& name, bool ignoreCase);
 
 // Why a program file cannot be replaced, in the words of the report.
 enum class Refusal { ReadOnly, NotYours, Directory };
@@ -47,6 +52,9 @@ std::string JournalPath(const std::string& firstTarget);
 // over the other.
 std::string EncodeJournal(const std::vector<JournalEntry>& entries, bool forward);
 bool DecodeJournal(const std::string& content, std::vector<JournalEntry>& entries, bool& forward);
+// The files a journal names that its commit still needs (the new files and the second names
+// of the old ones), added to files; a journal cut short names none (its commit never began).
+void AddJournalFiles(const std::string& content, std::vector<std::string>& files);
 
 // A replacement's fields set for a new start, nothing open yet.
 void ResetReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,

@@ -50,11 +50,84 @@ std::string RandomLetters() {
   return TempLetters(bytes);
 }
 
-// Removes what a killed run of this program left beside target: regular files of the
-// temporary naming that belong to this user and that no running editor holds (a live
-// temporary file is locked by its writer). Nothing here is reported.
-void RemoveStaleTemps(const std::string& target) {
-  const std::string dir = DirectoryOf(target), base = BaseName(target);
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Linux closes the descriptor even when close reports EINTR.
+int CloseFile(int fd) { return close(fd) == 0 || errno == EINTR ? 0 : -1; }
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return path == "." ? cwd : std::string(cwd) + "/" + path;
+}
+
+// The directory that holds path, by its absolute name: every message names a folder so.
+std::string FolderOf(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  char resolved[PATH_MAX];
+  return realpath(dir.c_str(), resolved) ? resolved : Absolute(dir);
+}
+
+// A journal's bytes; false when it cannot be opened or read through.
+bool ReadJournal(const std::string& path, std::string& content) {
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[4096];
+  bool whole = true;
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      whole = false;
+      break;
+    }
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  const int err = errno;
+  CloseFile(fd);
+  errno = err;
+  return whole;
+}
+
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FileId&) const = default;
+};
+
+// The files that the journals in dir name: commits of other program files killed between
+// their renames, which their own next starts finish. False when a journal there cannot be
+// read: then no file may be taken for a leftover.
+bool JournalNamedFiles(const std::string& dir, const std::vector<std::string>& journals, std::vector<FileId>& named) {
+  for (const std::string& journal : journals) {
+    std::string content;
+    if (!ReadJournal(dir + "/" + journal, content)) {
+      if (errno == ENOENT) continue;  // finished meanwhile
+      return false;
+    }
+    std::vector<std::string> files;
+    AddJournalFiles(content, files);
+    for (const std::string& f : files) {
+      struct stat st;
+      if (lstat(f.c_str(), &st) == 0) named.push_back({st.st_dev, st.st_ino});
+    }
+  }
+  return true;
+}
+
+// Removes what killed runs of this program left in target's directory: regular files whose
+// names match, that belong to this user, that no running editor holds (a live temporary file
+// is locked by its writer) and that no journal there names. Nothing here is reported. Runs
+// under the directory's lock, so that no commit is writing its journal meanwhile.
+template <typename Match>
+void RemoveStaleTemps(const std::string& target, Match match) {
+  const std::string dir = DirectoryOf(target);
   int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return;
   DIR* listing = fdopendir(dirFd);
@@ -62,19 +135,80 @@ void RemoveStaleTemps(const std::string& target) {
     close(dirFd);
     return;
   }
+  std::vector<std::string> candidates, journals;
   while (const dirent* entry = readdir(listing)) {
-    if (!IsTempName(entry->d_name, base + TempMarker, false)) continue;
-    const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (IsJournalName(entry->d_name, false))
+      journals.push_back(entry->d_name);
+    else if (match(std::string(entry->d_name)))
+      candidates.push_back(entry->d_name);
+  }
+  std::vector<FileId> named;
+  if (candidates.empty() || !JournalNamedFiles(dir, journals, named)) candidates.clear();
+  for (const std::string& name : candidates) {
+    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat held, named;
+    struct stat held, there;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        held.st_uid == geteuid() && fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_ino == held.st_ino && named.st_dev == held.st_dev)
-      unlinkat(dirFd, entry->d_name, 0);
+        held.st_uid == geteuid() && fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        there.st_ino == held.st_ino && there.st_dev == held.st_dev &&
+        std::find(named.begin(), named.end(), FileId{held.st_dev, held.st_ino}) == named.end())
+      unlinkat(dirFd, name.c_str(), 0);
     close(fd);
   }
   closedir(listing);
 }
+
+void RemoveStaleTemps(const std::string& target) {
+  const std::string head = BaseName(target) + TempMarker;
+  RemoveStaleTemps(target, [&](const std::string& name) { return IsTempName(name, head, false); });
+}
+
+// The directories of the targets, each locked once (flock on the directory itself, which
+// leaves no file behind): two editors commit one after the other, and a start finishes a
+// killed commit only while no commit runs. Ordered by device and inode, so that two
+// editors take them in the same order.
+class DirectoryLocks {
+ public:
+  DirectoryLocks(const std::string* paths, size_t count) {
+    struct Dir {
+      dev_t dev;
+      ino_t ino;
+      int fd;
+    };
+    Dir dirs[MaxLocked];
+    size_t n = 0;
+    for (size_t i = 0; i < count && n < MaxLocked; ++i) {
+      const int fd = OpenRetrying(DirectoryOf(paths[i]).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      struct stat st;
+      if (fd < 0) continue;
+      if (fstat(fd, &st) != 0 || std::any_of(dirs, dirs + n, [&](const Dir& d) {
+            return d.dev == st.st_dev && d.ino == st.st_ino;
+          })) {
+        CloseFile(fd);
+        continue;
+      }
+      dirs[n++] = {st.st_dev, st.st_ino, fd};
+    }
+    auto before = [](const Dir& a, const Dir& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; };
+    for (size_t i = 1; i < n; ++i)
+      for (size_t j = i; j > 0 && before(dirs[j], dirs[j - 1]); --j) std::swap(dirs[j], dirs[j - 1]);
+    for (size_t i = 0; i < n; ++i) {
+      while (flock(dirs[i].fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      fds_[count_++] = dirs[i].fd;
+    }
+  }
+  ~DirectoryLocks() {
+    for (size_t i = 0; i < count_; ++i) CloseFile(fds_[i]);
+  }
+  DirectoryLocks(const DirectoryLocks&) = delete;
+  DirectoryLocks& operator=(const DirectoryLocks&) = delete;
+
+ private:
+  static constexpr size_t MaxLocked = 8;
+  int fds_[MaxLocked];
+  size_t count_ = 0;
+};
 
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
@@ -93,17 +227,6 @@ void ApplyAttributes(int fd, int attributes) {
     (void)fchmod(fd, 0666 & ~CurrentUmask());
   }
 }
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Linux closes the descriptor even when close reports EINTR.
-int CloseFile(int fd) { return close(fd) == 0 || errno == EINTR ? 0 : -1; }
 
 // Locks a new temporary file for as long as it is open. False when another editor's sweep
 // found it unlocked in between: that sweep holds it or has removed it. A file system
@@ -183,7 +306,10 @@ void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind
     RuntimeErrorFromErrno(place, "replace", target);
   }
 
-  RemoveStaleTemps(target);
+  {
+    DirectoryLocks lock(&target, 1);
+    RemoveStaleTemps(target);
+  }
   // A document is born with a new file's permissions; a program copy gets the old file's
   // permissions once it is whole.
   const mode_t createMode = kind == TargetKind::Document ? 0666 : 0600;
@@ -204,8 +330,10 @@ void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind
     }
     if (errno != EEXIST) break;
   }
-  const std::string dir = DirectoryOf(target);
-  WriteErrorFromErrno(place, "create a new file in the directory", dir == "." ? "(the current directory)" : dir);
+  const int err = errno;
+  const std::string folder = FolderOf(target);
+  errno = err;
+  WriteErrorFromErrno(place, "create a new file in the directory", folder);
 }
 
 void WriteReplacement(Replacement& r, const void* data, size_t len) {
@@ -268,63 +396,10 @@ int SyncDirectory(const std::string& dir) {
   return synced;
 }
 
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
-}
-
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
-
-// The directories of the targets, each locked once (flock on the directory itself, which
-// leaves no file behind): two editors commit one after the other, and a start finishes a
-// killed commit only while no commit runs. Ordered by device and inode, so that two
-// editors take them in the same order.
-class DirectoryLocks {
- public:
-  DirectoryLocks(const std::string* paths, size_t count) {
-    struct Dir {
-      dev_t dev;
-      ino_t ino;
-      int fd;
-    };
-    Dir dirs[MaxLocked];
-    size_t n = 0;
-    for (size_t i = 0; i < count && n < MaxLocked; ++i) {
-      const int fd = OpenRetrying(DirectoryOf(paths[i]).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      struct stat st;
-      if (fd < 0) continue;
-      if (fstat(fd, &st) != 0 || std::any_of(dirs, dirs + n, [&](const Dir& d) {
-            return d.dev == st.st_dev && d.ino == st.st_ino;
-          })) {
-        CloseFile(fd);
-        continue;
-      }
-      dirs[n++] = {st.st_dev, st.st_ino, fd};
-    }
-    auto before = [](const Dir& a, const Dir& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; };
-    for (size_t i = 1; i < n; ++i)
-      for (size_t j = i; j > 0 && before(dirs[j], dirs[j - 1]); --j) std::swap(dirs[j], dirs[j - 1]);
-    for (size_t i = 0; i < n; ++i) {
-      while (flock(dirs[i].fd, LOCK_EX) != 0 && errno == EINTR) {
-      }
-      fds_[count_++] = dirs[i].fd;
-    }
-  }
-  ~DirectoryLocks() {
-    for (size_t i = 0; i < count_; ++i) CloseFile(fds_[i]);
-  }
-  DirectoryLocks(const DirectoryLocks&) = delete;
-  DirectoryLocks& operator=(const DirectoryLocks&) = delete;
-
- private:
-  static constexpr size_t MaxLocked = 8;
-  int fds_[MaxLocked];
-  size_t count_ = 0;
-};
 
 bool WriteJournal(const std::string& path, const std::string& content, bool sync) {
   const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -354,19 +429,6 @@ bool WriteJournal(const std::string& path, const std::string& content, bool sync
   unlink(path.c_str());
   errno = synced != 0 ? err : errno;
   return false;
-}
-
-bool ReadJournal(const std::string& path, std::string& content) {
-  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    content.append(buffer, static_cast<size_t>(n));
-  }
-  CloseFile(fd);
-  return true;
 }
 
 // Finishes (forward) or undoes the commit a journal names; reports nothing.
@@ -410,6 +472,18 @@ void UndoCommit(Replacement* const* list, size_t count, size_t failed, const std
     list[i]->backup.clear();
   }
   unlink(undo.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// "a, b and c are" / "a is": the targets of a commit.
+std::string ReplacedWords(Replacement* const* list, size_t count) {
+  std::string words;
+  for (size_t i = 0; i < count; ++i)
+    words += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + list[i]->target;
+  return words + (count == 1 ? " is" : " are");
 }
 
 }  // namespace
@@ -464,16 +538,17 @@ void CommitReplacements(Replacement* const* list, size_t count) {
     CloseFile(static_cast<int>(r.handle));
     r.handle = -1;
   }
-  // Every file is in place: the commit stands, whatever follows.
+  // Every file is in place: the commit stands, whatever follows. A directory that cannot be
+  // synced is said, not taken for a failed replacement.
+  std::vector<std::string> notDurable;
   for (size_t i = 0; i < count; ++i) {
     Replacement& r = *list[i];
     if (!r.sync || SyncDirectory(DirectoryOf(r.target)) == 0) continue;
-    const int err = errno;
-    unlink(journal.c_str());
-    for (size_t j = 0; j < count; ++j)
-      if (!list[j]->backup.empty()) unlink(list[j]->backup.c_str());
-    errno = err;
-    WriteErrorFromErrno(r.place, "make the new file durable in the directory", DirectoryOf(r.target));
+    const std::string words = ErrorWords(errno), folder = FolderOf(r.target);
+    if (std::find(notDurable.begin(), notDurable.end(), folder) != notDurable.end()) continue;
+    notDurable.push_back(folder);
+    RuntimeWarning(ReplacedWords(list, count) + " replaced, but the directory " + folder +
+                   " could not be made durable (" + words + "): a power cut now could bring back the previous files");
   }
   bool kept = false;
   for (size_t i = 0; i < count; ++i) {
@@ -499,13 +574,19 @@ void DiscardReplacements() {
   }
 }
 
-void FinishInterruptedCommits(const std::string* targets, size_t count) {
+void FinishInterruptedCommits(const std::string* targets, size_t count, const std::string* stems,
+                              size_t stemCount) {
   if (count == 0) return;
   DirectoryLocks locks(targets, count);
   const std::string journal = JournalPath(targets[0]);
   ApplyJournal(journal + UndoSuffix, false);
   ApplyJournal(journal, true);
   for (size_t i = 0; i < count; ++i) RemoveStaleTemps(targets[i]);
+  // A stem's directory is one of the targets' (a copy lies beside its original).
+  for (size_t i = 0; i < stemCount; ++i) {
+    const std::string stem = BaseName(stems[i]);
+    RemoveStaleTemps(stems[i], [&](const std::string& name) { return IsTempNameUnder(name, stem, false); });
+  }
 }
 
 void SetFileAttributes(const std::string& name, int attributes) {
@@ -522,7 +603,7 @@ void CheckReplaceable(const std::string& path, const char* place, CheckTime when
   if (stat(path.c_str(), &st) != 0) RuntimeErrorFromErrno(place, "open", path);
   const std::string dir = DirectoryOf(path);
   auto refuse = [&](Refusal why, const std::string& owner) {
-    RuntimeError(ErrAccessDenied, place, RefusalWords(path, why, when, owner, dir));
+    RuntimeError(ErrAccessDenied, place, RefusalWords(path, why, when, owner, FolderOf(path)));
   };
   if (!S_ISREG(st.st_mode)) RuntimeError(ErrAccessDenied, place, "cannot replace " + path + ": it is not a regular file");
   // Without any write bit the file counts as read-only also for a process that could
@@ -533,12 +614,41 @@ void CheckReplaceable(const std::string& path, const char* place, CheckTime when
     refuse(Refusal::NotYours, OwnerName(st.st_uid));
   }
   struct stat dirStat;
-  if (stat(dir.c_str(), &dirStat) != 0) RuntimeErrorFromErrno(place, "open the directory", dir);
+  if (stat(dir.c_str(), &dirStat) != 0) {
+    const int err = errno;
+    const std::string folder = FolderOf(path);
+    errno = err;
+    RuntimeErrorFromErrno(place, "open the directory", folder);
+  }
   const bool dirWritable = (dirStat.st_mode & WriteBits) != 0 &&
                            faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   if (!dirWritable && (dirStat.st_mode & WriteBits) != 0 && errno != EACCES)
     RuntimeErrorFromErrno(place, "replace", path);
   if (!dirWritable) refuse(Refusal::Directory, "");
+}
+
+PathKind KindOfPath(const std::string& path, const char* place) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return PathKind::Missing;
+    RuntimeErrorFromErrno(place, "look at", path);
+  }
+  if (S_ISREG(st.st_mode)) return PathKind::Regular;
+  if (S_ISLNK(st.st_mode)) return PathKind::Link;
+  return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::Other;
+}
+
+bool SameFile(const std::string& a, const std::string& b, const char* place) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) != 0) {
+    if (errno == ENOENT) return false;
+    RuntimeErrorFromErrno(place, "look at", a);
+  }
+  if (stat(b.c_str(), &sb) != 0) {
+    if (errno == ENOENT) return false;
+    RuntimeErrorFromErrno(place, "look at", b);
+  }
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string OwnProgramPath(const char* argv0) {

@@ -129,22 +129,99 @@ bool RemoveFile(const std::wstring& path) {
 
 bool RemoveAside(const std::wstring& path);
 
-// Removes the regular files beside target named target + marker + random letters + suffix.
-void RemoveOwnFiles(const std::string& target, const char* marker) {
-  const std::string head = BaseName(target) + marker;
-  const std::wstring pattern = SystemPath(target + marker + "*" + TempSuffix, "RemoveFiles");
+std::string Absolute(const std::string& path, const char* place) {
+  const std::wstring wide = SystemPath(path, place);
+  const DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return path;
+  std::wstring full(need, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return path;
+  full.resize(got);
+  return Narrow(full);
+}
+
+// The directory that holds path, by its absolute name: every message names a folder so.
+std::string FolderOf(const std::string& path, const char* place) { return Absolute(DirectoryOf(path), place); }
+
+std::string ReadWhole(HANDLE h) {
+  std::string content;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  return content;
+}
+
+// Calls each with the name of every regular file that the wildcard pattern finds, until
+// each gives false.
+template <typename Each>
+void ForEachFile(const std::string& pattern, Each each) {
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  HANDLE search = FindFirstFileW(SystemPath(pattern, "RemoveFiles").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    const std::string name = Narrow(found.cFileName);
-    // File names compare without case on Windows.
-    if (!IsTempName(name, head, true)) continue;
-    const std::wstring path = SystemPath(DirectoryPrefix(target) + name, "RemoveFiles");
-    if (std::strcmp(marker, AsideMarker) == 0) RemoveAside(path); else RemoveFile(path);
+    if (!each(Narrow(found.cFileName))) break;
   } while (FindNextFileW(search, &found));
   FindClose(search);
+}
+
+// The files that the journals beside target name, as full paths: commits of other program
+// files killed between their renames, which their own next starts finish. False when one
+// cannot be read (a commit under way holds its journal): then no file may be taken for a
+// leftover.
+bool JournalNamedFiles(const std::string& target, std::vector<std::wstring>& named) {
+  bool readable = true;
+  for (const std::string tail : {std::string(), std::string(UndoSuffix)}) {
+    ForEachFile(DirectoryPrefix(target) + "*" + JournalMarker + tail, [&](const std::string& name) {
+      if (!IsJournalName(name, true)) return true;
+      HANDLE h = CreateFileW(SystemPath(DirectoryPrefix(target) + name, "RemoveFiles").c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        readable = GetLastError() == ERROR_FILE_NOT_FOUND;  // finished meanwhile
+        return readable;
+      }
+      std::vector<std::string> files;
+      AddJournalFiles(ReadWhole(h), files);
+      CloseHandle(h);
+      for (const std::string& f : files) named.push_back(Widen(f));
+      return true;
+    });
+  }
+  return readable;
+}
+
+// Removes what killed runs left beside target: the regular files that pattern (beside
+// target) finds and match accepts, that no running editor holds open and that no journal
+// there names. aside: old files set aside by a commit, removed as such.
+template <typename Match>
+void RemoveOwnFiles(const std::string& target, const std::string& pattern, Match match, bool aside) {
+  std::vector<std::string> candidates;
+  ForEachFile(pattern, [&](const std::string& name) {
+    if (match(name)) candidates.push_back(name);
+    return true;
+  });
+  std::vector<std::wstring> named;
+  if (candidates.empty() || !JournalNamedFiles(target, named)) return;
+  for (const std::string& name : candidates) {
+    const std::string path = DirectoryPrefix(target) + name;
+    const std::wstring full = Widen(Absolute(path, "RemoveFiles"));
+    if (std::any_of(named.begin(), named.end(), [&](const std::wstring& n) {
+          return CompareStringOrdinal(n.c_str(), -1, full.c_str(), -1, TRUE) == CSTR_EQUAL;
+        }))
+      continue;
+    const std::wstring wide = SystemPath(path, "RemoveFiles");
+    if (aside) RemoveAside(wide); else RemoveFile(wide);
+  }
+}
+
+// Removes the regular files beside target named target + marker + random letters + suffix.
+void RemoveOwnFiles(const std::string& target, const char* marker) {
+  const std::string head = BaseName(target) + marker;
+  // File names compare without case on Windows.
+  RemoveOwnFiles(target, target + marker + "*" + TempSuffix,
+                 [&](const std::string& name) { return IsTempName(name, head, true); },
+                 std::strcmp(marker, AsideMarker) == 0);
 }
 
 DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
@@ -303,10 +380,7 @@ bool WriteJournal(HANDLE journal, const std::string& content) {
 
 // Finishes (forward) or undoes the commit that a left journal names, then removes it.
 void ApplyJournal(HANDLE journal, const char* place) {
-  std::string content;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(journal, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  const std::string content = ReadWhole(journal);
   std::vector<JournalEntry> entries;
   bool forward = true;
   if (DecodeJournal(content, entries, forward)) {
@@ -418,8 +492,7 @@ void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   const DWORD error = GetLastError();
-  const std::string dir = DirectoryOf(target);
-  FailWrite(place, "create a new file in the directory", dir == "." ? "(the current directory)" : dir, error);
+  FailWrite(place, "create a new file in the directory", FolderOf(target, place), error);
 }
 
 void WriteReplacement(Replacement& r, const void* data, size_t len) {
@@ -478,17 +551,6 @@ void UndoCommit(Replacement* const* list, size_t count, size_t failed, HANDLE jo
     list[i]->backup.clear();
   }
   DropJournal(journal);
-}
-
-std::string Absolute(const std::string& path, const char* place) {
-  const std::wstring wide = SystemPath(path, place);
-  const DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (need == 0) return path;
-  std::wstring full(need, L'\0');
-  const DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
-  if (got == 0 || got >= need) return path;
-  full.resize(got);
-  return Narrow(full);
 }
 
 }  // namespace
@@ -554,7 +616,8 @@ void DiscardReplacements() {
   }
 }
 
-void FinishInterruptedCommits(const std::string* targets, size_t count) {
+void FinishInterruptedCommits(const std::string* targets, size_t count, const std::string* stems,
+                              size_t stemCount) {
   if (count == 0) return;
   constexpr const char* place = "LoadSettings";
   HANDLE journal = TakeJournal(SystemPath(JournalPath(targets[0]), place), place);
@@ -562,6 +625,11 @@ void FinishInterruptedCommits(const std::string* targets, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     RemoveOwnFiles(targets[i], TempMarker);
     RemoveOwnFiles(targets[i], AsideMarker);
+  }
+  for (size_t i = 0; i < stemCount; ++i) {
+    const std::string stem = BaseName(stems[i]);
+    RemoveOwnFiles(stems[i], stems[i] + "*" + TempMarker + "*" + TempSuffix,
+                   [&](const std::string& name) { return IsTempNameUnder(name, stem, true); }, false);
   }
 }
 
@@ -579,7 +647,7 @@ void CheckReplaceable(const std::string& path, const char* place, CheckTime when
   const std::string why = "cannot replace " + path + ": ";
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
     RuntimeError(ErrAccessDenied, place, why + "it is not a regular file");
-  const std::string dir = DirectoryOf(path);
+  const std::string dir = FolderOf(path, place);
   if (attributes & FILE_ATTRIBUTE_READONLY)
     RuntimeError(ErrAccessDenied, place, RefusalWords(path, Refusal::ReadOnly, when, "", dir));
   // A Save renames the file: that takes the right to delete it.
@@ -603,6 +671,39 @@ void CheckReplaceable(const std::string& path, const char* place, CheckTime when
   }
   CloseHandle(h);
   RemoveFile(SystemPath(probe, place));
+}
+
+PathKind KindOfPath(const std::string& path, const char* place) {
+  const DWORD attributes = AttributesOf(SystemPath(path, place));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return PathKind::Missing;
+    Fail(place, "look at", path, error);
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Link;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Directory;
+  return (attributes & FILE_ATTRIBUTE_DEVICE) ? PathKind::Other : PathKind::Regular;
+}
+
+bool SameFile(const std::string& a, const std::string& b, const char* place) {
+  BY_HANDLE_FILE_INFORMATION info[2];
+  const std::string* paths[] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    HANDLE h = CreateFileW(SystemPath(*paths[i], place).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+      Fail(place, "look at", *paths[i], error);
+    }
+    const bool got = GetFileInformationByHandle(h, &info[i]) != 0;
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    if (!got) Fail(place, "look at", *paths[i], error);
+  }
+  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
 std::string OwnProgramPath(const char* argv0) {

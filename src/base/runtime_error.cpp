@@ -180,6 +180,12 @@ bool ShowMessageBox(const char* title, const char* text) {
   std::_Exit(code);
 }
 
+void RuntimeWarning(const std::string& detail) {
+  const std::string line = "varnok: warning: " + detail + "\n";
+  std::fflush(stderr);
+  WriteAll(STDERR_FILENO, line.data(), line.size());
+}
+
 void RuntimeError(int code, const char* place, const std::string& detail) {
   Report(code, place, detail.c_str());
 }

@@ -42,6 +42,9 @@ std::string WindowsErrorWords(unsigned long error);
 // The same with the write mapping.
 [[noreturn]] void WriteErrorFromErrno(const char* place, const char* action, const std::string& path);
 
+// A warning that ends nothing: "varnok: warning: <detail>" on standard error.
+void RuntimeWarning(const std::string& detail);
+
 // A failure already reported while failures were recoverable.
 struct ReportedFailure {
   int code;

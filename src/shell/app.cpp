@@ -96,10 +96,11 @@ void PrintNoMouse() {
 
 // Every new file is whole and synced before any takes its place, and they take their places
 // as one unit. The program file goes first: the commit's journal lies beside it. A RULES.INI
-// this editor did not write is kept beside the new one, in the same unit.
+// other than the one the tables stored in the program file write is kept beside the new
+// one, in the same unit.
 void Save() {
   Replacement kept;
-  const bool keep = StageForeignRulesCopy(kept, RulesFileName, true);
+  const bool keep = StageForeignRulesCopy(kept, RulesFileName, StoredTables(), true);
   TextFile rules;
   StageRules(rules, RulesFileName, true);
   Replacement settings;
@@ -117,7 +118,8 @@ void Save() {
 void LoadTables() {
   // A Save killed between its renames is finished before the tables are read.
   const std::string targets[] = {ProgramFile(), RulesFileName};
-  FinishInterruptedCommits(targets, 2);
+  const std::string copies = KeptCopyStem(RulesFileName);
+  FinishInterruptedCommits(targets, 2, &copies, 1);
   LoadSettings();
 }
 

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/files.h"
 #include "output/rules_import.h"
 #include "output/rules_writer.h"
 #include "shell/app.h"
 #include "shell/import.h"
+#include "shell/rules_backup.h"
 #include "shell/settings.h"
 
 namespace {
@@ -50,7 +52,8 @@ const char* const UsageText =
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
-    "Exit codes: 0 done; 64 options not understood; 65 an import was refused\n"
+    "Exit codes: 0 done; 64 options not understood, or an output file refused (the\n"
+    "program file itself, or not a regular file); 65 an import was refused\n"
     "(nothing was changed); otherwise the runtime error's number (2: file not found).\n";
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -94,15 +97,47 @@ int AnswerAtOnce(const CommandLine& line) {
   return -1;
 }
 
+std::string OutputRefusal(const std::string& path) {
+  constexpr const char* place = "WriteRules";
+  const std::string cannot = "cannot write " + path + ": ";
+  switch (KindOfPath(path, place)) {
+    case PathKind::Missing: return "";
+    case PathKind::Regular: break;
+    case PathKind::Directory: return cannot + "it is a directory";
+    case PathKind::Link: return cannot + "it is a symbolic link (name the file it points to)";
+    case PathKind::Other: return cannot + "it is not a regular file";
+  }
+  if (SameFile(path, ProgramFile(), place))
+    return cannot + "it is the editor's own program file, which holds its tables";
+  return "";
+}
+
+void KeepForeignRulesFile(const std::string& path) {
+  // A commit of its own before the file is replaced: a run killed in between leaves both.
+  Replacement kept;
+  if (!StageForeignRulesCopy(kept, path, StoredTables(), true)) return;
+  CommitReplacement(kept);
+  std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", path.c_str(), kept.target.c_str());
+}
+
 int RunWithoutWindow(const CommandLine& line) {
+  if (!line.exportTo.empty()) {
+    if (const std::string refusal = OutputRefusal(line.exportTo); !refusal.empty()) {
+      std::fprintf(stderr, "varnok: %s\n", refusal.c_str());
+      std::fflush(stderr);
+      return ExitUsage;
+    }
+  }
   LoadTables();
   for (const std::string& path : line.imports)
     if (!ImportRulesFile(path)) return ExitRefused;
   if (!line.exportTo.empty()) {
-    if (IsCsvName(line.exportTo))
+    if (IsCsvName(line.exportTo)) {
       ExportCsvFile(line.exportTo.c_str());
-    else
+    } else {
+      KeepForeignRulesFile(line.exportTo);
       ExportRulesFile(line.exportTo.c_str());
+    }
     std::fprintf(stderr, "Exported the tables to %s\n", line.exportTo.c_str());
   }
   if (line.save) {

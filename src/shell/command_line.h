@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-constexpr int ExitUsage = 64;    // an unknown option or a missing file name
+constexpr int ExitUsage = 64;    // an unknown option, a missing file name or a refused output
 constexpr int ExitRefused = 65;  // an import was refused
 
 struct CommandLine {
@@ -28,6 +28,14 @@ int AnswerAtOnce(const CommandLine& line);
 // --export and --save on the program file set before: loads the stored tables, imports,
 // exports, saves; returns the exit code (failures of files end with the runtime error report).
 int RunWithoutWindow(const CommandLine& line);
+
+// Why an option may not write the file path: it is the program file itself, or something
+// other than a regular file (a directory, a link, a device); empty when it may. Every
+// option that writes a file asks this before anything is done (ExitUsage).
+std::string OutputRefusal(const std::string& path);
+// Before an option replaces path with rules text: a RULES.INI there that the stored tables
+// do not write is kept as a copy (as a Save keeps it), and standard error says so.
+void KeepForeignRulesFile(const std::string& path);
 
 // The files VarnokMain imports right after loading the stored tables.
 void SetStartImports(const std::vector<std::string>& paths);

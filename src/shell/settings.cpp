@@ -41,24 +41,40 @@ uint32_t ImageEnd() {
   return end;
 }
 
+namespace {
+
+// The settings block of an open program file into tables; false when it has none.
+bool ReadSettingsBlock(InputFile& file, TablesImage& tables) {
+  const uint64_t offset = uint64_t{ImageEndOf(file)} + PictureSize;
+  if (file.size == offset) return false;
+  ReadInputExactly(file, tables.data(), tables.size(), offset);
+  return true;
+}
+
+}  // namespace
+
 void LoadSettings() {
   constexpr const char* place = "LoadSettings";
   InputFile file;
   OpenInput(file, ProgramPath, place);
   CheckReplaceable(ProgramPath, place, CheckTime::Start);
-  const uint64_t offset = uint64_t{ImageEndOf(file)} + PictureSize;
-  if (file.size == offset) {
-    CloseInput(file);
-    RestoreDefaults();
-    return;
-  }
   // Read whole before the tables change: a cut-short block never half-fills them.
-  uint8_t block[SettingsBlockSize];
-  ReadInputExactly(file, block, sizeof block, offset);
+  TablesImage block;
+  const bool stored = ReadSettingsBlock(file, block);
   CloseInput(file);
-  std::copy_n(block, InfantryBlockSize, InfantryBlock().begin());
-  std::copy_n(block + InfantryBlockSize, VehicleBlockSize, VehicleBlock().begin());
-  std::copy_n(block + InfantryBlockSize + VehicleBlockSize, BuildingBlockSize, BuildingBlock().begin());
+  if (stored)
+    SetWorkingTables(block);
+  else
+    RestoreDefaults();
+}
+
+TablesImage StoredTables() {
+  InputFile file;
+  OpenInput(file, ProgramPath, SavePlace);
+  TablesImage tables;
+  if (!ReadSettingsBlock(file, tables)) tables = DefaultTables();
+  CloseInput(file);
+  return tables;
 }
 
 void StageSettings(Replacement& copy, bool sync) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "rules/fields.h"
+
 // The program file: resolved once at start-up and kept, so that after a Save has
 // replaced the file the new one is used. Tests point it at fixture files.
 void SetProgramFile(const std::string& path);
@@ -16,6 +18,10 @@ std::string ResolveProgramFile(const char* argv0);
 uint32_t ImageEnd();
 
 void LoadSettings();
+
+// The tables stored in the program file now (the defaults when it holds none), read from
+// the file without touching the working tables.
+TablesImage StoredTables();
 void SaveSettings();
 // SaveSettings with or without flushing the new file and its directory to disk.
 void SaveSettingsFile(bool sync);
