@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "output/import_values.h"
+#include "output/rules_changes.h"
 #include "output/rules_import.h"
 #include "output/rules_writer.h"
 #include "output/text_file.h"
@@ -131,6 +132,25 @@ std::string FieldCell(const RecordField& field, int16_t value) {
   return "";
 }
 
+std::string HeaderRow() {
+  std::string out = "Category,Section,Name";
+  for (const RecordField& field : RecordFields) {
+    if (field.kind == FieldKind::Prerequisites)
+      out += ",Prerequisite1,Prerequisite2";
+    else
+      out += std::string(",") + field.key;
+  }
+  return out + "\r\n";
+}
+
+void RowStart(std::string& out, Category category, int i) {
+  out += InfoOf(category).word;
+  out += ',';
+  Cell(out, SectionName(category, i));
+  out += ',';
+  Cell(out, ObjectTitle(category, i));
+}
+
 bool CategoryMatches(std::string_view cell, Category category) {
   const std::string word = InfoOf(category).word;
   return SameWord(cell, word) || SameWord(cell, word + "s");
@@ -139,22 +159,11 @@ bool CategoryMatches(std::string_view cell, Category category) {
 }  // namespace
 
 std::string CsvText(const TablesImage& tables) {
-  std::string out = "Category,Section,Name";
-  for (const RecordField& field : RecordFields) {
-    if (field.kind == FieldKind::Prerequisites)
-      out += ",Prerequisite1,Prerequisite2";
-    else
-      out += std::string(",") + field.key;
-  }
-  out += "\r\n";
+  std::string out = HeaderRow();
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
       const uint8_t* record = RecordIn(tables, category, i);
-      out += InfoOf(category).word;
-      out += ',';
-      Cell(out, SectionName(category, i));
-      out += ',';
-      Cell(out, ObjectTitle(category, i));
+      RowStart(out, category, i);
       for (const RecordField& field : RecordFields) {
         const bool has = HasField(field, category);
         const FieldRef ref = has ? RefOf(field, category) : FieldRef{0, 0};
@@ -168,6 +177,55 @@ std::string CsvText(const TablesImage& tables) {
       out += "\r\n";
     }
   return out;
+}
+
+MergedRules ChangesCsvText(const TablesImage& tables) {
+  MergedRules result;
+  const TablesImage defaults = DefaultTables();
+  std::string& out = result.text;
+  out = HeaderRow();
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i) {
+      const FieldSet give = FieldsToGive(tables, category, i);
+      if (give.none()) continue;
+      const bool complete = IsCompleteSection(category, give);
+      const uint8_t* record = RecordIn(tables, category, i);
+      const uint8_t* builtIn = RecordIn(defaults, category, i);
+      RowStart(out, category, i);
+      ++result.sectionsAdded;
+      for (const RecordField& field : RecordFields) {
+        const bool has = HasField(field, category) && give[FieldIndex(field)];
+        const FieldRef ref = HasField(field, category) ? RefOf(field, category) : FieldRef{0, 0};
+        std::string text;
+        if (field.kind != FieldKind::Prerequisites) {
+          out += ',';
+          if (!has) continue;
+          if (!ExactValueText(field, category, record, text))
+            result.problems.push_back(Bracketed({category, i}) + " " + field.key +
+                                      ": the tables hold a value that no spreadsheet cell gives back");
+          Cell(out, text);
+          ++result.keysInNewSections;
+          continue;
+        }
+        // Each half on its own: an empty cell keeps the built-in half, or is 0 in a complete row.
+        for (const FieldRef half : {ref, SecondRef(ref)}) {
+          out += ',';
+          const int16_t value = ReadField(record, half);
+          if (!has || value == (complete ? 0 : ReadField(builtIn, half))) continue;
+          if (!ExactBuildingText(value, text))
+            result.problems.push_back(Bracketed({category, i}) + " " + field.key +
+                                      ": the tables hold a value that no spreadsheet cell gives back");
+          Cell(out, text);
+          ++result.keysInNewSections;
+        }
+      }
+      out += "\r\n";
+    }
+  if (!result.Accepted() || result.sectionsAdded == 0) return result;
+  TablesImage check = defaults;
+  if (!ReadRulesCsv(out, "the changes", check).Accepted() || check != tables)
+    result.problems.push_back("the spreadsheet of the changes would not read back as the tables");
+  return result;
 }
 
 void ExportCsvFile(const char* name) {
@@ -240,10 +298,12 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
                               "both a Prerequisite column and Prerequisite1 or Prerequisite2");
   if (sectionColumn < 0) report.problems.push_back(LinePrefix(name, records[0].line) + "no Section column");
   if (!report.Accepted()) return report;
+  FieldSet noColumn;  // a key without a column leaves no row partial
   for (const RecordField& field : RecordFields) {
     bool given = false;
     for (const ColumnRole& column : columns) given = given || column.field == &field;
     if (!given) report.notes.push_back(name + ": no column " + field.key + "; its values were kept");
+    noColumn[FieldIndex(field)] = !given;
   }
 
   TablesImage read = tables;
@@ -295,6 +355,15 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
         report.problems.push_back(LinePrefix(name, row.line) + Bracketed(object) + ": Category " +
                                   std::string(category) + ", but it is a " + InfoOf(object.category).word);
     }
+    // A row that leaves a cell of an always-written key empty ("only my changes") keeps
+    // what its empty cells do not say, as a partial RULES.INI section does.
+    FieldSet given = noColumn;
+    for (size_t j = 0; j < columns.size(); ++j)
+      if (columns[j].field && !cellAt(j).empty()) given.set(FieldIndex(*columns[j].field));
+    const bool complete = IsCompleteSection(object.category, given);
+    if (!complete)
+      report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) +
+                             ": a row with empty cells; they kept their values");
     uint8_t* record = RecordIn(read, object.category, object.index);
     for (size_t j = 0; j < columns.size(); ++j) {
       const ColumnRole& column = columns[j];
@@ -308,6 +377,7 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
                                                  std::string("a ") + InfoOf(object.category).word + " has no " + key));
         continue;
       }
+      if (value.empty() && !complete) continue;
       std::string why;
       const FieldRef ref = RefOf(field, object.category);
       if (column.role == Column::First || column.role == Column::Second) {

@@ -32,13 +32,15 @@ std::string ReadText(InputFile& file) {
   return text;
 }
 
-ImportReport ImportText(const std::string& text, const std::string& path) {
+ImportReport ImportText(const std::string& text, const std::string& path, bool window) {
   TablesImage tables = WorkingTables();
   ImportReport report = ReadRulesFileText(text, path, tables);
   for (const std::string& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
   if (report.Accepted()) {
     for (const std::string& note : report.notes) std::fprintf(stderr, "%s\n", note.c_str());
     std::fprintf(stderr, "%s\n", ImportSummary(report, BaseName(path)).c_str());
+    if (const std::string others = OtherSectionsNote(report, BaseName(path)); window && !others.empty())
+      std::fprintf(stderr, "%s\n", others.c_str());
     SetWorkingTables(tables);
   } else {
     std::fprintf(stderr, "Import of %s refused; nothing was changed.\n", BaseName(path).c_str());
@@ -66,10 +68,10 @@ void ShowRefusal(const std::vector<std::string>& problems) {
 
 }  // namespace
 
-bool ImportRulesFile(const std::string& path) {
+bool ImportRulesFile(const std::string& path, bool window) {
   InputFile file;
   OpenInput(file, path, ImportPlace);
-  return ImportText(ReadText(file), path).Accepted();
+  return ImportText(ReadText(file), path, window).Accepted();
 }
 
 void ImportDroppedFiles() {
@@ -85,7 +87,7 @@ void ImportDroppedFiles() {
       ShowRefusal({problem});
       continue;
     }
-    ImportReport report = ImportText(ReadText(file), path);
+    ImportReport report = ImportText(ReadText(file), path, true);
     if (!report.Accepted()) ShowRefusal(report.problems);
   }
 }
