@@ -355,12 +355,12 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
         report.problems.push_back(LinePrefix(name, row.line) + Bracketed(object) + ": Category " +
                                   std::string(category) + ", but it is a " + InfoOf(object.category).word);
     }
-    // A row that leaves a cell of an always-written key empty ("only my changes") keeps
-    // what its empty cells do not say, as a partial RULES.INI section does.
-    FieldSet given = noColumn;
+    // A row that fills some cells but leaves one of an always-written key empty ("only my
+    // changes") keeps what its empty cells do not say, as a partial RULES.INI section does.
+    FieldSet filled;
     for (size_t j = 0; j < columns.size(); ++j)
-      if (columns[j].field && !cellAt(j).empty()) given.set(FieldIndex(*columns[j].field));
-    const bool complete = IsCompleteSection(object.category, given);
+      if (columns[j].field && !cellAt(j).empty()) filled.set(FieldIndex(*columns[j].field));
+    const bool complete = filled.none() || IsCompleteSection(object.category, filled | noColumn);
     if (!complete)
       report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) +
                              ": a row with empty cells; they kept their values");
