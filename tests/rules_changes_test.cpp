@@ -127,6 +127,12 @@ TEST(WriteInto, SmallFilesChangeAsTheirOwnStyleAndTheRuleOfAbsenceAsk) {
        "[General]\nX=1\n\n[E2]\nCost=1\n\n[2TNK]\nSpeed=7\n"},
       {"a byte order mark and a final Ctrl-Z stay", "\xEF\xBB\xBF[E1]\r\nCost=1\r\n\x1A",
        [](TablesImage& t) { Infantry(t, E1).Cost = 2; }, "\xEF\xBB\xBF[E1]\r\nCost=2\r\n\x1A"},
+      {"a key added after a last key line that goes", Without(e1, "Primary=M1Carbine\r\n") + "Primary=M1Carbine\r\n",
+       [](TablesImage& t) {
+         Infantry(t, E1).Primary = 0;
+         Infantry(t, E1).ROT = 3;
+       },
+       Without(e1, "Primary=M1Carbine\r\n") + "ROT=3\r\n"},
       {"a key added to a last line without a line end", "[E1]\r\nCost=1",
        [](TablesImage& t) { Infantry(t, E1).Speed = 8; }, "[E1]\r\nCost=1\r\nSpeed=8\r\n"},
   };

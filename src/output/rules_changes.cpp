@@ -219,16 +219,19 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
   bool lastBlank = true;  // nothing yet, or a blank last line: no blank line before a new section
   bool ended = true;      // the text so far ends with a line end
   for (size_t n = 0; n < lines.size(); ++n) {
-    if (removed[n]) continue;
-    out += rewritten[n] ? std::string_view(replaced[n]) : lines[n].content;
     std::string_view lineEnd = lines[n].end;
     if (lineEnd.empty() && !inserted[n].empty()) lineEnd = end;
-    out += lineEnd;
-    ended = !lineEnd.empty();
-    lastBlank = TrimBlanks(lines[n].content).empty();
+    // A removed last key line still places the keys added after it.
+    if (!removed[n]) {
+      out += rewritten[n] ? std::string_view(replaced[n]) : lines[n].content;
+      out += lineEnd;
+      ended = !lineEnd.empty();
+      lastBlank = TrimBlanks(lines[n].content).empty();
+    }
     for (const std::string& key : inserted[n]) {
       out += key;
       out += lineEnd;
+      ended = true;
       lastBlank = false;
     }
   }
@@ -245,7 +248,7 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
   out.append(base.substr(headBytes + body.size()));
 
   // The reader has the last word: what it reads back is what the tables hold.
-  if (out != base) {
+  if (!out.empty()) {
     TablesImage check = defaults;
     if (!ReadRulesIni(out, name, check).Accepted() || check != tables)
       result.problems.push_back(name + ": the text written into it would not read back as the tables");
