@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -315,6 +316,78 @@ TEST_F(CommandLineRun, WriteIntoAndExportChangesRefuseWhatTheyMustNotWrite) {
   EXPECT_NE(bad.err.find("Nothing was written to bad.ini."), std::string::npos) << bad.err;
   EXPECT_EQ(ReadFileText(dir_.file("bad.ini")), "[E1]\nCost=abc\n");
   EXPECT_TRUE(CopiesOf("bad.ini").empty());
+}
+
+// --export refuses, before anything is done, the program file under any name and anything
+// in the target's place that is not a regular file; what was there stays as it was.
+TEST_F(CommandLineRun, ExportRefusesTheProgramFileAndWhatIsNotARegularFile) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir_.file("folder"));
+  fs::create_directory(dir_.file("folder.csv"));
+  WriteFileBytes(dir_.file("mine.ini"), {'x', '=', '1', '\r', '\n'});
+  fs::create_symlink("mine.ini", dir_.file("link.ini"));
+  fs::create_hard_link(program(), dir_.file("second-name"));
+  ASSERT_EQ(mkfifo(dir_.file("pipe.ini").c_str(), 0600), 0);
+  struct Case {
+    std::string target, why;
+  };
+  const Case cases[] = {
+      {"varnok", "it is the editor's own program file"},
+      {program(), "it is the editor's own program file"},
+      {"./varnok", "it is the editor's own program file"},
+      {"second-name", "it is the editor's own program file"},
+      {"folder", "it is a directory"},
+      {"folder.csv", "it is a directory"},
+      {"link.ini", "it is a symbolic link"},
+      {"pipe.ini", "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    Outcome run = Varnok({"--export", c.target});
+    EXPECT_EQ(run.status, ExitUsage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("varnok: cannot write " + c.target + ": " + c.why, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);
+  EXPECT_TRUE(fs::is_directory(dir_.file("folder")));
+  EXPECT_TRUE(fs::is_symlink(dir_.file("link.ini")));
+  EXPECT_EQ(ReadFileText(dir_.file("mine.ini")), "x=1\r\n");
+  EXPECT_EQ(fs::status(dir_.file("pipe.ini")).type(), fs::file_type::fifo);
+  EXPECT_FALSE(fs::exists(dir_.file("RULES.INI")));
+}
+
+// A RULES.INI that --export replaces follows the Save's rule: unless it is the text of the
+// tables stored in the program file, it is kept as a copy first.
+TEST_F(CommandLineRun, ExportOverAForeignRulesFileKeepsACopy) {
+  namespace fs = std::filesystem;
+  auto copies = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      if (e.path().filename().string().rfind("RULES.INI.bak-", 0) == 0) names.push_back(e.path().filename().string());
+    return names;
+  };
+  const std::string own = RulesText(DefaultTables());  // the fresh program stores no tables
+  std::string handEdit = own;
+  handEdit.replace(handEdit.find("Cost=700\r\n"), 10, "Cost=750\r\n");
+  for (const std::string& text : {std::string("[General]\r\nCrateMinimum=7\r\n"), handEdit}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    for (const std::string& name : copies()) fs::remove(dir_.file(name));
+    WriteFileBytes(dir_.file("RULES.INI"), std::vector<uint8_t>(text.begin(), text.end()));
+    Outcome run = Varnok({"--export", "RULES.INI"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> kept = copies();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFileText(dir_.file(kept[0])), text);
+    EXPECT_EQ(ReadFileText(dir_.file("RULES.INI")), own);
+    EXPECT_NE(run.err.find("RULES.INI was not written by this editor: kept as RULES.INI.bak-"), std::string::npos)
+        << run.err;
+  }
+  // The editor's own text is replaced without a copy.
+  Outcome again = Varnok({"--export", "RULES.INI"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(copies().size(), 1u);
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);
 }
 
 }  // namespace

@@ -93,4 +93,71 @@ TEST(CommitJournal, AJournalCutShortIsDroppedWithTheTemporaryFiles) {
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"RULES.INI", "varnok"}));
 }
 
+// Copy B of the program, in the same folder as copy A, was killed between its renames: its
+// program file is new, RULES.INI old, and its journal names the new RULES.INI. A's start and
+// A's own replacement of RULES.INI leave alone everything B's journal names; B's next start
+// finishes the commit.
+TEST(CommitJournal, AnotherProgramFilesJournalIsLeftToItsOwnNextStart) {
+  TempDir dir;
+  const std::string a = dir.file("varnok"), b = dir.file("varnok2"), rules = dir.file("RULES.INI");
+  const std::string rulesTemp = rules + TempMarker + "BBBBBBBB" + TempSuffix;
+  const std::string backup = b + AsideMarker + "CCCCCCCC" + TempSuffix;
+  const std::string rulesBackup = rules + AsideMarker + "DDDDDDDD" + TempSuffix;
+  const std::string stray = rules + TempMarker + "EEEEEEEE" + TempSuffix;  // a killed run's, named by no journal
+  WriteFileBytes(a, Text("program a"));
+  WriteFileBytes(b, Text("new program b"));
+  WriteFileBytes(backup, Text("old program b"));
+  WriteFileBytes(rules, Text("old rules"));
+  WriteFileBytes(rulesBackup, Text("old rules"));
+  WriteFileBytes(rulesTemp, Text("new rules b"));
+  WriteFileBytes(stray, Text("stray"));
+  const std::string bytes =
+      EncodeJournal({{b, b + TempMarker + "AAAAAAAA" + TempSuffix, backup}, {rules, rulesTemp, rulesBackup}}, true);
+  WriteFileBytes(JournalPath(b), Bytes(bytes.begin(), bytes.end()));
+
+  const std::string targetsA[] = {a, rules};
+  const std::string stems[] = {rules + ".bak-"};
+  FinishInterruptedCommits(targetsA, 2, stems, 1);
+  Replacement r;
+  BeginReplacement(r, rules, TargetKind::Document, false, "WriteRules");
+  DiscardReplacements();
+  EXPECT_EQ(ReadFileBytes(rulesTemp), Text("new rules b"));
+  EXPECT_TRUE(fs::exists(backup));
+  EXPECT_TRUE(fs::exists(rulesBackup));
+  EXPECT_FALSE(fs::exists(stray)) << "a leftover that no journal names stays";
+
+  const std::string targetsB[] = {b, rules};
+  FinishInterruptedCommits(targetsB, 2, stems, 1);
+  EXPECT_EQ(ReadFileBytes(b), Text("new program b"));
+  EXPECT_EQ(ReadFileBytes(rules), Text("new rules b"));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"RULES.INI", "varnok", "varnok2"}));
+}
+
+// A Save killed while it staged the copy of a foreign RULES.INI leaves that copy's temporary
+// file; the next start removes it, and only what has that naming.
+TEST(CommitJournal, TheStartRemovesTheTemporaryFilesOfKeptCopies) {
+  TempDir dir;
+  const std::string program = dir.file("varnok"), rules = dir.file("RULES.INI");
+  WriteFileBytes(program, Text("program"));
+  WriteFileBytes(rules, Text("rules"));
+  struct Name {
+    const char* name;
+    bool removed;
+  };
+  const Name names[] = {
+      {"RULES.INI.bak-20261225-143000.varnok-AbCd1234.tmp", true},
+      {"RULES.INI.bak-20261225-143000-2.varnok-XyZ09876.tmp", true},
+      {"RULES.INI.bak-20261225-143000", false},                     // a kept copy
+      {"RULES.INI.bak-20261225-143000.varnok-old-AbCd1234.tmp", false},
+      {"RULES.INI.bak-20261225-143000.varnok-AbCd123.tmp", false},  // seven letters
+      {"RULES.INI.bak-notes.txt", false},
+      {"OTHER.INI.bak-1.varnok-AbCd1234.tmp", false},
+  };
+  for (const Name& n : names) WriteFileBytes(dir.file(n.name), Text("x"));
+  const std::string targets[] = {program, rules};
+  const std::string stems[] = {rules + ".bak-"};
+  FinishInterruptedCommits(targets, 2, stems, 1);
+  for (const Name& n : names) EXPECT_EQ(fs::exists(dir.file(n.name)), !n.removed) << n.name;
+}
+
 }  // namespace

@@ -372,6 +372,20 @@ TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
       continue;
     }
 
+    if (call.stage == 3) {
+      // After both renames the Save stands: a directory that cannot be made durable is a
+      // warning that names it, not a failed Save.
+      EXPECT_EQ(c.result.status, 0) << c.result.out << c.result.err;
+      EXPECT_EQ(c.result.out, "");
+      EXPECT_TRUE(rulesNew && programNew);
+      if (call.name == "fsync") {
+        EXPECT_EQ(c.result.err.rfind("varnok: warning: ", 0), 0u) << c.result.err;
+        EXPECT_NE(c.result.err.find("the directory " + fs::canonical(c.dir).string() + " could not be made durable"),
+                  std::string::npos)
+            << c.result.err;
+      }
+      continue;
+    }
     if (c.result.status == 0) {
       // A failure that the Save may ignore: the new pair is complete all the same.
       EXPECT_FALSE(MustFail(call, recordProgram_)) << "the failure was ignored";
@@ -387,20 +401,16 @@ TEST_F(SaveFaults, EveryCallOfTheSaveKilledOrFailedLeavesAnAgreeingPair) {
     EXPECT_EQ(c.result.out, report);
     EXPECT_EQ(c.result.err.rfind("varnok: ", 0), 0u) << c.result.err;
     EXPECT_EQ(std::count(c.result.err.begin(), c.result.err.end(), '\n'), 1) << c.result.err;
-    // A failed rename undoes the one before it; only after both renames is the pair new.
-    if (call.stage < 3) {
-      EXPECT_TRUE(!rulesNew && !programNew) << "a failed Save changed a file";
-      EXPECT_TRUE(c.left.empty()) << "temporary file left: " << c.left.front();
-    } else {
-      EXPECT_TRUE(rulesNew && programNew);
-    }
+    // A failed rename undoes the one before it.
+    EXPECT_TRUE(!rulesNew && !programNew) << "a failed Save changed a file";
+    EXPECT_TRUE(c.left.empty()) << "temporary file left: " << c.left.front();
   }
 }
 
 // Two editors save in one directory at the same moment, again and again, each holding
 // Save for many frames: with one program file, and with two. Neither ends, and both files
 // are always whole and the ones one of the editors wrote (with one program file, the same
-// editor's: the last Save wins).
+// editor's: the last Save wins); what one Save replaced of the other's is kept as a copy.
 TEST_F(SaveFaults, TwoEditorsSavingInOneDirectoryAtOnceNeverHurtEachOther) {
   constexpr int16_t OtherPrice = 1100;
   constexpr int Rounds = 12;
@@ -430,8 +440,16 @@ TEST_F(SaveFaults, TwoEditorsSavingInOneDirectoryAtOnceNeverHurtEachOther) {
         EXPECT_EQ(ReadFileBytes(first), newProgram_);
         EXPECT_EQ(ReadFileBytes(second), otherProgram);
       }
+      // A Save that finds the other editor's RULES.INI keeps it: always with two program
+      // files, and with one when the Saves overlap. Each copy is one editor's whole file.
       std::vector<std::string> left = Leftovers(dir);
       std::erase(left, std::string("varnok2"));
+      std::erase_if(left, [&](const std::string& n) {
+        if (n.rfind(std::string(RulesName) + ".bak-", 0) != 0 || n.find(TempMarker) != std::string::npos) return false;
+        const std::vector<uint8_t> copy = ReadFileBytes(dir + "/" + n);
+        EXPECT_TRUE(copy == newRules_ || copy == otherRules || copy == oldRules_) << n << " is no editor's";
+        return true;
+      });
       EXPECT_TRUE(left.empty()) << left.front();
     }
   }
@@ -492,6 +510,127 @@ TEST_F(SaveFaults, TheCopyOfAForeignRulesFileComesWithTheSaveOrNotAtAll) {
       EXPECT_EQ(Leftovers(dir), kept) << "more than the copy was left";
     }
   }
+}
+
+// The occurrence, counted from 1, of the first call in a trace whose line contains part,
+// and its name; 0 when there is none.
+std::pair<std::string, int> FirstCall(const std::string& trace, const std::string& part) {
+  static const std::regex call(R"(^([a-z0-9_]+)\()");
+  std::istringstream in(trace);
+  std::map<std::string, int> seen;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, call)) continue;
+    const int n = ++seen[m[1]];
+    if (line.find(part) != std::string::npos) return {m[1], n};
+  }
+  return {"", 0};
+}
+
+// A look at a hand-made RULES.INI that fails for any reason but "no such file" stops the
+// Save with its report: nothing replaced, no copy.
+TEST_F(SaveFaults, AFailedLookAtTheRulesFileStopsTheSave) {
+  const std::string handMadeText = "[General]\r\nCrateMinimum=7\r\n";
+  const std::vector<uint8_t> handMade(handMadeText.begin(), handMadeText.end());
+  const std::string record = Copy("look");
+  WriteFileBytes(record + "/" + RulesName, handMade);
+  fs::permissions(record + "/" + RulesName, fs::perms(0644));
+  const std::string trace = root_.file("look.trace");
+  RunResult recorded = Spawn(record, {"/usr/bin/strace", "-q", "-o", trace, Driver, record + "/" + ProgramName,
+                                      std::to_string(NewPrice)});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  // The first touch of RULES.INI is the look that decides whether a copy is kept.
+  const auto [name, occurrence] = FirstCall(ReadFileText(trace), "\"RULES.INI\"");
+  fs::remove(trace);
+  ASSERT_TRUE(name == "newfstatat" || name == "statx" || name == "lstat") << name;
+  struct Case {
+    const char* error;
+    int code;
+  };
+  for (const Case& f : {Case{"EIO", 100}, Case{"EACCES", 5}, Case{"ENOMEM", 203}, Case{"ELOOP", 3}}) {
+    SCOPED_TRACE(f.error);
+    const std::string dir = Copy(std::string("look-") + f.error);
+    WriteFileBytes(dir + "/" + RulesName, handMade);
+    const std::string hit = dir + ".trace";
+    RunResult r = Spawn(dir, {"/usr/bin/strace", "-q", "-o", hit, "-e",
+                              "inject=" + name + ":error=" + f.error + ":when=" + std::to_string(occurrence), Driver,
+                              dir + "/" + ProgramName, std::to_string(NewPrice)});
+    EXPECT_NE(HitCall(ReadFileText(hit), false, dir).find("RULES.INI"), std::string::npos) << "the fault did not happen";
+    fs::remove(hit);
+    char report[64];
+    std::snprintf(report, sizeof report, "Runtime error %03d at WriteRules.\r\n", f.code);
+    EXPECT_EQ(r.status, f.code) << r.out << r.err;
+    EXPECT_EQ(r.out, report);
+    EXPECT_NE(r.err.find("RULES.INI"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(dir + "/" + RulesName), handMade);
+    EXPECT_EQ(ReadFileBytes(dir + "/" + ProgramName), oldProgram_);
+    EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+  }
+}
+
+// A Save killed while it wrote the copy of a foreign RULES.INI leaves that copy's temporary
+// file; the next start removes it with the others.
+TEST_F(SaveFaults, AKilledThreeFileSaveLeavesNothingAfterTheNextStart) {
+  const std::string handMadeText = "[General]\r\nCrateMinimum=7\r\n";
+  const std::vector<uint8_t> handMade(handMadeText.begin(), handMadeText.end());
+  const std::string record = Copy("three");
+  WriteFileBytes(record + "/" + RulesName, handMade);
+  const std::string trace = root_.file("three.trace");
+  RunResult recorded = Spawn(record, {"/usr/bin/strace", "-q", "-o", trace, Driver, record + "/" + ProgramName,
+                                      std::to_string(NewPrice)});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  // The kill comes at the first flush after the copy's temporary file is created.
+  const std::string text = ReadFileText(trace);
+  fs::remove(trace);
+  const size_t created = text.find(".bak-");
+  ASSERT_NE(created, std::string::npos) << "no copy in the trace";
+  const auto [name, occurrence] = FirstCall(text.substr(created), "fsync(");
+  ASSERT_EQ(name, "fsync");
+  int fsyncsBefore = 0;
+  for (size_t at = text.find("\nfsync("); at < created; at = text.find("\nfsync(", at + 1)) ++fsyncsBefore;
+  const std::string dir = Copy("three-killed");
+  WriteFileBytes(dir + "/" + RulesName, handMade);
+  RunResult killed = Spawn(dir, {"/usr/bin/strace", "-q", "-o", "/dev/null", "-e",
+                                 "inject=fsync:signal=KILL:when=" + std::to_string(fsyncsBefore + occurrence), Driver,
+                                 dir + "/" + ProgramName, std::to_string(NewPrice)});
+  EXPECT_EQ(killed.status, 128 + SIGKILL);
+  bool copyTemp = false;
+  for (const std::string& n : Leftovers(dir))
+    copyTemp |= n.find(".bak-") != std::string::npos && n.find(TempMarker) != std::string::npos;
+  ASSERT_TRUE(copyTemp) << "the kill left no temporary file of the copy";
+  RunResult started = Spawn(dir, {Driver, dir + "/" + ProgramName, "-"});
+  EXPECT_EQ(started.status, 0) << started.err;
+  EXPECT_EQ(ReadFileBytes(dir + "/" + RulesName), handMade);
+  EXPECT_EQ(ReadFileBytes(dir + "/" + ProgramName), oldProgram_);
+  EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+}
+
+// Copy B of the program is killed between its renames; copy A, in the same folder, starts
+// to export; B's next start finishes B's commit: its program file and RULES.INI both new.
+TEST_F(SaveFaults, AnotherCopysStartLeavesAKilledSaveToItsOwnNextStart) {
+  if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+  const std::string dir = Copy("copies");
+  const std::string b = dir + "/varnok2", a = dir + "/varnokA";
+  fs::copy_file(dir + "/" + ProgramName, b);
+  fs::copy_file(AssembledProgramPath(), a);
+  fs::permissions(a, fs::perms(0755));
+  RunResult killed = Spawn(dir, {"/usr/bin/strace", "-q", "-e", "inject=rename:signal=KILL:when=2", Driver, b,
+                                 std::to_string(NewPrice)});
+  ASSERT_EQ(killed.status, 128 + SIGKILL);
+  ASSERT_EQ(ReadFileBytes(b), newProgram_) << "B was not killed between its renames";
+  ASSERT_EQ(ReadFileBytes(dir + "/" + RulesName), oldRules_);
+
+  RunResult exported = Spawn(dir, {a, "--export", "out.ini"});
+  ASSERT_EQ(exported.status, 0) << exported.out << exported.err;
+
+  RunResult started = Spawn(dir, {Driver, b, "-"});
+  EXPECT_EQ(started.status, 0) << started.err;
+  EXPECT_EQ(ReadFileBytes(b), newProgram_);
+  EXPECT_EQ(ReadFileBytes(dir + "/" + RulesName), newRules_) << "B's commit was not finished";
+  EXPECT_EQ(ReadFileBytes(dir + "/" + ProgramName), oldProgram_);
+  std::vector<std::string> left = Leftovers(dir);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"out.ini", "varnok2", "varnokA"}));
 }
 
 }  // namespace

@@ -198,8 +198,12 @@ class DirectoryLocks {
       fds_[count_++] = dirs[i].fd;
     }
   }
+  // Unlocked before the close: a descriptor whose close fails must not keep the lock.
   ~DirectoryLocks() {
-    for (size_t i = 0; i < count_; ++i) CloseFile(fds_[i]);
+    for (size_t i = 0; i < count_; ++i) {
+      flock(fds_[i], LOCK_UN);
+      CloseFile(fds_[i]);
+    }
   }
   DirectoryLocks(const DirectoryLocks&) = delete;
   DirectoryLocks& operator=(const DirectoryLocks&) = delete;

@@ -171,7 +171,7 @@ void ForEachFile(const std::string& pattern, Each each) {
 // leftover.
 bool JournalNamedFiles(const std::string& target, std::vector<std::wstring>& named) {
   bool readable = true;
-  for (const std::string tail : {std::string(), std::string(UndoSuffix)}) {
+  for (const char* tail : {"", UndoSuffix}) {
     ForEachFile(DirectoryPrefix(target) + "*" + JournalMarker + tail, [&](const std::string& name) {
       if (!IsJournalName(name, true)) return true;
       HANDLE h = CreateFileW(SystemPath(DirectoryPrefix(target) + name, "RemoveFiles").c_str(), GENERIC_READ,
@@ -184,7 +184,8 @@ bool JournalNamedFiles(const std::string& target, std::vector<std::wstring>& nam
       std::vector<std::string> files;
       AddJournalFiles(ReadWhole(h), files);
       CloseHandle(h);
-      for (const std::string& f : files) named.push_back(Widen(f));
+      // In the form the candidates take ('\\' for '/').
+      for (const std::string& f : files) named.push_back(Widen(Absolute(f, "RemoveFiles")));
       return true;
     });
   }

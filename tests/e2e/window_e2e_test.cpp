@@ -426,10 +426,10 @@ TEST(Window, ADroppedFileChangesTheOpenPageAndARefusedDropChangesNothing) {
   ASSERT_TRUE(SaveAndWait(s, copy));
   EXPECT_EQ(s.EscapeAndWait(), 0);
   const std::string rules = ReadFileText(copy.rules());
-  // The section given: its price, and no Prerequisite, Primary or ROT, which it left out.
+  // The section given: its price; a partial section keeps the Primary it left out.
   const std::vector<std::string> tank = Section(rules, "[1TNK]");
   EXPECT_TRUE(Contains(tank, "Cost=900"));
-  EXPECT_FALSE(Contains(tank, "Primary=75mm"));
+  EXPECT_TRUE(Contains(tank, "Primary=75mm"));
   EXPECT_TRUE(Contains(Section(rules, "[E1]"), "Cost=100"));
 }
 
