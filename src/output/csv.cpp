@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output/import_values.h"
+#include "output/rules_changes.h"
 #include "output/rules_import.h"
 #include "output/rules_writer.h"
 #include "output/text_file.h"
@@ -141,6 +142,25 @@ void Cell(std::string& out, std::string_view text) {
   out += '"';
 }
 
+std::string HeaderRow() {
+  std::string out = "Category,Section,Name";
+  for (const RecordField& field : RecordFields) {
+    if (field.kind == FieldKind::Prerequisites)
+      out += ",Prerequisite1,Prerequisite2";
+    else
+      out += std::string(",") + field.key;
+  }
+  return out + "\r\n";
+}
+
+void RowStart(std::string& out, Category category, int i) {
+  out += InfoOf(category).word;
+  out += ',';
+  Cell(out, SectionName(category, i));
+  out += ',';
+  Cell(out, ObjectTitle(category, i));
+}
+
 bool CategoryMatches(std::string_view cell, Category category) {
   const std::string word = InfoOf(category).word;
   return SameWord(cell, word) || SameWord(cell, word + "s");
@@ -149,22 +169,11 @@ bool CategoryMatches(std::string_view cell, Category category) {
 }  // namespace
 
 std::string CsvText(const TablesImage& tables) {
-  std::string out = "Category,Section,Name";
-  for (const RecordField& field : RecordFields) {
-    if (field.kind == FieldKind::Prerequisites)
-      out += ",Prerequisite1,Prerequisite2";
-    else
-      out += std::string(",") + field.key;
-  }
-  out += "\r\n";
+  std::string out = HeaderRow();
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
       const uint8_t* record = RecordIn(tables, category, i);
-      out += InfoOf(category).word;
-      out += ',';
-      Cell(out, SectionName(category, i));
-      out += ',';
-      Cell(out, ObjectTitle(category, i));
+      RowStart(out, category, i);
       for (const RecordField& field : RecordFields) {
         const bool has = HasField(field, category);
         const FieldRef ref = has ? RefOf(field, category) : FieldRef{0, 0};
@@ -178,6 +187,55 @@ std::string CsvText(const TablesImage& tables) {
       out += "\r\n";
     }
   return out;
+}
+
+MergedRules ChangesCsvText(const TablesImage& tables) {
+  MergedRules result;
+  const TablesImage defaults = DefaultTables();
+  std::string& out = result.text;
+  out = HeaderRow();
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i) {
+      const FieldSet give = FieldsToGive(tables, category, i);
+      if (give.none()) continue;
+      const bool complete = IsCompleteSection(category, give);
+      const uint8_t* record = RecordIn(tables, category, i);
+      const uint8_t* builtIn = RecordIn(defaults, category, i);
+      RowStart(out, category, i);
+      ++result.sectionsAdded;
+      for (const RecordField& field : RecordFields) {
+        const bool has = HasField(field, category) && give[FieldIndex(field)];
+        const FieldRef ref = HasField(field, category) ? RefOf(field, category) : FieldRef{0, 0};
+        std::string text;
+        if (field.kind != FieldKind::Prerequisites) {
+          out += ',';
+          if (!has) continue;
+          if (!ExactValueText(field, category, record, text))
+            result.problems.push_back(Bracketed({category, i}) + " " + field.key +
+                                      ": the tables hold a value that no spreadsheet cell gives back");
+          Cell(out, text);
+          ++result.keysInNewSections;
+          continue;
+        }
+        // Each half on its own: an empty cell keeps the built-in half, or is 0 in a complete row.
+        for (const FieldRef half : {ref, SecondRef(ref)}) {
+          out += ',';
+          const int16_t value = ReadField(record, half);
+          if (!has || value == (complete ? 0 : ReadField(builtIn, half))) continue;
+          if (!ExactBuildingText(value, text))
+            result.problems.push_back(Bracketed({category, i}) + " " + field.key +
+                                      ": the tables hold a value that no spreadsheet cell gives back");
+          Cell(out, text);
+          ++result.keysInNewSections;
+        }
+      }
+      out += "\r\n";
+    }
+  if (!result.Accepted() || result.sectionsAdded == 0) return result;
+  TablesImage check = defaults;
+  if (!ReadRulesCsv(out, "the changes", check).Accepted() || check != tables)
+    result.problems.push_back("the spreadsheet of the changes would not read back as the tables");
+  return result;
 }
 
 void ExportCsvFile(const char* name) {
@@ -258,14 +316,14 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
     report.Refuse(LinePrefix(name, records[0].line) + "both a Prerequisite column and Prerequisite1 or Prerequisite2");
   if (sectionColumn < 0) report.Refuse(LinePrefix(name, records[0].line) + "no Section column");
   if (!report.Accepted()) return report;
+  FieldSet noColumn;  // a key without a column leaves no row partial
   std::string missing;
   int missingCount = 0;
   for (const RecordField& field : RecordFields) {
     bool given = false;
     for (const ColumnRole& column : columns) given = given || column.field == &field;
-    if (!given) {
-      missing += (missingCount++ ? ", " : "") + std::string(field.key);
-    }
+    if (!given) missing += (missingCount++ ? ", " : "") + std::string(field.key);
+    noColumn[FieldIndex(field)] = !given;
   }
   if (missingCount > 0)
     report.notes.push_back(name + ": no column " + missing +
@@ -322,6 +380,15 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
         report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": Category " + std::string(category) +
                       ", but it is " + ArticleWord(object.category));
     }
+    // A row that fills some cells but leaves one of an always-written key empty ("only my
+    // changes") keeps what its empty cells do not say, as a partial RULES.INI section does.
+    FieldSet filled;
+    for (size_t j = 0; j < columns.size(); ++j)
+      if (columns[j].field && !cellAt(j).empty()) filled.set(FieldIndex(*columns[j].field));
+    const bool complete = filled.none() || IsCompleteSection(object.category, filled | noColumn);
+    if (!complete)
+      report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) +
+                             ": a row with empty cells; they kept their values");
     uint8_t* record = RecordIn(read, object.category, object.index);
     for (size_t j = 0; j < columns.size(); ++j) {
       const ColumnRole& column = columns[j];
@@ -334,6 +401,7 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
           report.Refuse(ValueProblem(name, row.line, object, key, value, ArticleWord(object.category) + " has no " + key));
         continue;
       }
+      if (value.empty() && !complete) continue;
       std::string why;
       const FieldRef ref = RefOf(field, object.category);
       if (column.role == Column::First || column.role == Column::Second) {

@@ -54,6 +54,10 @@ std::string ChangeLine(const ValueChange& change);
 // (a spreadsheet: "...; 1 column ignored.")
 std::string ImportSummary(const ImportReport& report, const std::string& name);
 
+// For a drop onto the window: what a Save does with the sections a RULES.INI has besides
+// the objects' ("" when it has none, or for a spreadsheet).
+std::string OtherSectionsNote(const ImportReport& report, const std::string& name);
+
 // The spreadsheet: a header row, one row per object in table order; RFC 4180 with CR LF.
 std::string CsvText(const TablesImage& tables);
 // The working tables as a spreadsheet under name, replaced as one unit.
