@@ -8,11 +8,14 @@ WINDOWS_PACKAGES=(cmake make g++ pkg-config libsdl2-dev g++-mingw-w64-x86-64-pos
   gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest)
 # The release files (tools/release.sh): the Windows build, strip and objdump, the archivers.
 RELEASE_PACKAGES=("${WINDOWS_PACKAGES[@]}" binutils tar gzip zip unzip)
+# The web page (tools/build-web.sh): Debian's Emscripten with the acorn it needs, the SDL2
+# source package as for Windows, the host tools; headless Chromium for its tests.
+WEB_PACKAGES=(cmake make g++ pkg-config libsdl2-dev dpkg-dev emscripten node-acorn)
 # The fuzz build's runtime (clang_runtime_package) joins these once clang is there.
 # xfonts-base: the fonts of the window system's message box, which the tests show on screen.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev libpng-dev clang xvfb xfonts-base xdotool xauth x11-utils x11-xkb-utils libx11-dev
-  strace ninja-build "${RELEASE_PACKAGES[@]}" wine64)
+  strace ninja-build "${RELEASE_PACKAGES[@]}" wine64 "${WEB_PACKAGES[@]}" chromium python3)
 
 # The sanitizer and libFuzzer runtime that matches the installed clang's major version.
 clang_runtime_package() {
