@@ -60,7 +60,8 @@ class Browser:
         args = [chromium_binary(), "--headless=new", "--no-sandbox", "--remote-debugging-pipe",
                 "--user-data-dir=" + self.profile, "--no-first-run", "--no-default-browser-check",
                 "--disable-gpu", "--disable-extensions", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--mute-audio",
+                "--disable-component-update", "--disable-sync", "--mute-audio", "--disable-breakpad",
+                "--disable-crash-reporter",
                 "--window-size=1280,1000", *extra, "about:blank"]
         self.process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=child_fds,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
