@@ -136,6 +136,7 @@
     onRuntimeInitialized: () => canvas.focus(),
     page: {
       paint(rgba, x, y, w, h) {
+        if (this.firstPaint === undefined) this.firstPaint = performance.now();  // for tools/measure_web.py
         const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, 320 * 200 * 4);
         context.putImageData(new ImageData(pixels, 320, 200), 0, 0, x, y, w, h);
       },
