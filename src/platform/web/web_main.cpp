@@ -70,9 +70,15 @@ struct SavedFiles {
 };
 
 SavedFiles Saved;
+// A Save is looked for every few frames: a file system lookup each frame shows on an idle page.
+constexpr int NoticeEveryFrames = 8;
+int FramesToNotice = 0;
 
 void RunPageRequests() {
-  Saved.Notice();
+  if (--FramesToNotice <= 0) {
+    FramesToNotice = NoticeEveryFrames;
+    Saved.Notice();
+  }
   std::string request;
   while (PageTakeRequest(request)) {
     if (request == "save") {

@@ -92,10 +92,14 @@ struct WebPlatform::State {
     changes.ForceWhole();
   }
 
-  // Only what looks different since the last paint reaches the canvas.
+  // Only what looks different since the last paint reaches the canvas, in one paint: the
+  // browser draws the canvas again once for each change.
   void Render() {
     if (!window) return;
-    for (const PixelBox& box : changes.Take(screen, palette)) {
+    const std::vector<PixelBox>& boxes = changes.Take(screen, palette);
+    if (boxes.empty()) return;
+    int left = ScreenWidth, top = ScreenHeight, right = 0, bottom = 0;
+    for (const PixelBox& box : boxes) {
       for (int y = box.y; y < box.y + box.h; ++y) {
         for (int x = box.x; x < box.x + box.w; ++x) {
           const uint32_t colour = palette[screen[y * ScreenWidth + x]];
@@ -106,8 +110,12 @@ struct WebPlatform::State {
           out[3] = 0xFF;
         }
       }
-      PagePaint(rgba.data(), box.x, box.y, box.w, box.h);
+      left = std::min(left, box.x);
+      top = std::min(top, box.y);
+      right = std::max(right, box.x + box.w);
+      bottom = std::max(bottom, box.y + box.h);
     }
+    PagePaint(rgba.data(), left, top, right - left, bottom - top);
   }
 
   void Handle(const SDL_Event& event) {
