@@ -4,6 +4,8 @@
   SaveAndReload  a typed value's Save downloads the native Save's RULES.INI, and the value
                  is still there after a reload
   FileInput      a RULES.INI given to the file input is imported
+  DropRefusal    a file dropped onto the page and refused is shown in the box; the Escape
+                 that closes it does not reach the editor, which goes on
   web_page_test.py CASE --site DIR --program FILE --screenshots TOOL --native-edit TOOL"""
 import argparse
 import os
@@ -188,7 +190,36 @@ def file_input(page, args, work):
         raise Failure("the imported values are not those of the file given")
 
 
-CASES = {"Frames": frames, "SaveAndReload": save_and_reload, "FileInput": file_input}
+def drop_refusal(page, args, work):
+    shots = os.path.join(work, "native")
+    subprocess.run([args.screenshots, args.program, shots], check=True, stdout=subprocess.DEVNULL)
+    given = os.path.join(work, "RULES.INI")
+    with open(given, "wb") as f:
+        f.write(b"\0 not a text file\r\n")
+    page.click((0, 0))
+    x, y = page.host((150, 100))
+    data = {"items": [], "files": [given], "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        page.browser.send("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
+    evaluate = page.browser.evaluate
+    end = time.time() + 5
+    while evaluate("document.getElementById('box').className") != "open" and time.time() < end:
+        page.browser.pump(0.05)
+    title = evaluate("document.getElementById('box-title').textContent")
+    if title != "Import refused; nothing was changed.":
+        raise Failure("no refusal box after the drop (title %r)" % title)
+    # Escape would quit the editor from its menu: it must close the box only.
+    page.browser.key("Escape", "Escape", 27)
+    page.browser.pump(0.3)
+    if evaluate("document.getElementById('box').className") == "open":
+        raise Failure("Escape did not close the box")
+    page.click(VehiclesEntry)
+    page.move(RestOnRow2)
+    page.expect_frame(os.path.join(shots, "vehicle_list.png"), "vehicle list after the box")
+
+
+CASES = {"Frames": frames, "SaveAndReload": save_and_reload, "FileInput": file_input,
+         "DropRefusal": drop_refusal}
 
 
 def main():
