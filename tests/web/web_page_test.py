@@ -80,7 +80,7 @@ class Page:
 
     def enter(self):
         self.browser.key("Enter", "Enter", 13, "\r")
-        self.browser.pump(0.3)
+        self.browser.pump(0.6)
 
     def bar(self, button):
         self.browser.evaluate("document.getElementById('%s').click()" % button)
@@ -160,7 +160,9 @@ def save_and_reload(page, args, work):
         raise Failure("the Save's RULES.INI is not the native Save's")
     page.move(RestOnPrice)
     # The tables reach the browser's storage; a reload starts from them.
-    page.browser.pump(0.5)
+    end = time.time() + 10
+    while not page.browser.evaluate("Module.page.stored >= 1") and time.time() < end:
+        page.browser.pump(0.05)
     page.browser.reload()
     page.wait_started()
     page.click((0, 0))

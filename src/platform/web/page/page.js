@@ -167,7 +167,10 @@
       store() {
         if (storageRefused) return;
         try {
-          FS.syncfs(false, (error) => { if (error) refuseStorage(error); });
+          FS.syncfs(false, (error) => {
+            if (error) refuseStorage(error);
+            else this.stored = (this.stored || 0) + 1;  // the tests wait for it
+          });
         } catch (e) { refuseStorage(e); }
       },
       ended(code) {
