@@ -40,19 +40,25 @@ class Page:
 
     def wait_started(self):
         end = time.time() + 20
+        ready = ("!window.varnokLeft && typeof Module === 'object' && Module.calledRun === true"
+                 " && document.getElementById('canvas') !== null")
         while time.time() < end:
-            try:
-                ready = self.browser.evaluate("typeof Module === 'object' && Module.calledRun === true")
-            except RuntimeError:  # still navigating
-                ready = False
-            if ready:
-                if any(self.browser.canvas_pixels()[2]):
+            try:  # a page still navigating answers with an error
+                if self.browser.evaluate(ready) and any(self.browser.canvas_pixels()[2]):
                     self.rect = self.browser.evaluate(
                         "(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
                         " return [r.left, r.top, r.width, r.height]; })()")
                     return
+            except RuntimeError:
+                pass
             time.sleep(0.05)
         raise Failure("the page never showed a frame")
+
+    # A reload: the old page is marked, so that it is not taken for the new one.
+    def reload(self):
+        self.browser.evaluate("window.varnokLeft = true")
+        self.browser.reload()
+        self.wait_started()
 
     # The host position whose frame pixel puts the sprite's corner at (x, y).
     def host(self, spot):
@@ -163,8 +169,7 @@ def save_and_reload(page, args, work):
     end = time.time() + 10
     while not page.browser.evaluate("Module.page.stored >= 1") and time.time() < end:
         page.browser.pump(0.05)
-    page.browser.reload()
-    page.wait_started()
+    page.reload()
     page.click((0, 0))
     page.bar("save")
     if page.download("RULES.INI") != want:
