@@ -18,6 +18,9 @@ export LC_ALL=C.UTF-8
 "$here/tools/build-windows.sh" --tests
 ctest --test-dir "$here/build/windows" --output-on-failure -j "$jobs"
 
+# The web page in build/web/site: the release packs it and the browser tests drive it.
+"$here/tools/build-web.sh"
+
 # The release files in dist/, and the same files once more from a copy of the checkout in
 # another folder.
 "$here/tools/release.sh"
@@ -27,7 +30,7 @@ ctest --test-dir "$here/build/windows" --output-on-failure -j "$jobs"
 # release tests unpack and start what dist/ holds.
 cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON \
   -DVARNOK_BENCH=ON -DVARNOK_WINDOWS_PROGRAM="$here/build/windows/varnok.exe" \
-  -DVARNOK_DIST_DIR="$here/dist" >/dev/null
+  -DVARNOK_DIST_DIR="$here/dist" -DVARNOK_WEB_SITE="$here/build/web/site" >/dev/null
 cmake --build "$here/build/test" -j "$jobs"
 
 # The tests run with a private TMPDIR: anything left in it, any process still running with

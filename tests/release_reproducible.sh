@@ -16,6 +16,8 @@ mkdir -p "$copy/build"
   xargs -0 cp --parents -t "$copy" 2>/dev/null) || true
 [ -f "$copy/tools/release.sh" ] || { echo "FAIL: the checkout could not be copied" >&2; exit 1; }
 cp -a "$checkout/build/windows-deps" "$checkout/build/linux-deps" "$copy/build/"
+# The browser SDL2 too, when there: its configure alone takes minutes.
+[ -d "$checkout/build/web-deps" ] && cp -a "$checkout/build/web-deps" "$copy/build/"
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$checkout" log -1 --format=%ct)}"
 "$copy/tools/release.sh" "$work/dist" >"$work/release.log" 2>&1 ||
   { cat "$work/release.log" >&2; echo "FAIL: the release script failed in the copy" >&2; exit 1; }

@@ -11,13 +11,17 @@ WINDOWS_PACKAGES=(cmake make g++ pkg-config libsdl2-dev g++-mingw-w64-x86-64-pos
 LINUX_RELEASE_PACKAGES=(cmake make gcc pkg-config dpkg-dev libsdl2-dev libx11-dev libxext-dev
   libxcursor-dev libxrandr-dev libxss-dev libwayland-dev libwayland-bin
   libegl-dev libxkbcommon-dev libdecor-0-dev libdbus-1-dev libibus-1.0-dev)
-# The release files (tools/release.sh): both builds, strip, objdump and readelf, the archivers.
-RELEASE_PACKAGES=("${WINDOWS_PACKAGES[@]}" "${LINUX_RELEASE_PACKAGES[@]}" binutils tar gzip zip unzip)
+# The web page (tools/build-web.sh): Debian's Emscripten with the acorn it needs, the SDL2
+# source package as for Windows, the host tools; headless Chromium for its tests.
+WEB_PACKAGES=(cmake make g++ pkg-config libsdl2-dev dpkg-dev emscripten node-acorn)
+# The release files (tools/release.sh): the three builds, strip, objdump and readelf, the archivers.
+RELEASE_PACKAGES=("${WINDOWS_PACKAGES[@]}" "${LINUX_RELEASE_PACKAGES[@]}"
+  "${WEB_PACKAGES[@]}" binutils tar gzip zip unzip)
 # The fuzz build's runtime (clang_runtime_package) joins these once clang is there.
 # xfonts-base: the fonts of the window system's message box, which the tests show on screen.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev libpng-dev clang xvfb xfonts-base xdotool xauth x11-utils x11-xkb-utils libx11-dev
-  strace ninja-build "${RELEASE_PACKAGES[@]}" wine64)
+  strace ninja-build "${RELEASE_PACKAGES[@]}" wine64 chromium python3)
 
 # The sanitizer and libFuzzer runtime that matches clang's major version: the installed
 # clang's, or before it is there the one apt would install; nothing if neither tells.

@@ -2,6 +2,7 @@
 # Makes the release files in dist/ (or the directory given):
 #   varnok-<version>-windows-x64.zip     varnok.exe, README.txt, LICENSE.txt, SDL2-LICENSE.txt
 #   varnok-<version>-linux-x86_64.tar.gz varnok, README.md, LICENSE, SDL2-LICENSE.txt
+#   varnok-<version>-web.zip             the web page (tools/build-web.sh), README.md, licences
 #   SHA256SUMS
 # Both programs are stripped before the title picture is appended (a strip afterwards
 # would drop the picture), and each packed program is checked at the end: the editor's
@@ -94,7 +95,24 @@ rm -f "$dist/$zip_name" "$dist/$tar_name" "$dist/SHA256SUMS"
 (cd "$stage/windows" && find "varnok-$version" -type f | sort | zip -q -X -D -9 "$dist/$zip_name" -@)
 (cd "$stage/linux" && tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   --format=gnu -cf - "varnok-$version" | gzip -9 -n >"$dist/$tar_name")
-(cd "$dist" && sha256sum "$tar_name" "$zip_name" >SHA256SUMS)
+# The web page as it is served: its files in one folder, with fixed modes and times.
+web_name="varnok-$version-web.zip"
+pack_web() {
+  VARNOK_JOBS="$jobs" "$root/tools/build-web.sh" >"$build/web.log" 2>&1 || { cat "$build/web.log" >&2; exit 1; }
+  local web_dir="$stage/web/varnok-$version"
+  mkdir -p "$web_dir"
+  cp "$root/build/web/site/"* "$web_dir/"
+  fill "$root/tools/release/README-web.md" >"$web_dir/README.md"
+  cp "$root/LICENSE" "$web_dir/LICENSE"
+  cp "$root/build/web-deps/prefix/share/licenses/SDL2/LICENSE.txt" "$web_dir/SDL2-LICENSE.txt"
+  find "$stage/web" -type d -exec chmod 0755 {} +
+  find "$stage/web" -type f -exec chmod 0644 {} +
+  find "$stage/web" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  rm -f "$dist/$web_name"
+  (cd "$stage/web" && find "varnok-$version" -type f | sort | zip -q -X -D -9 "$dist/$web_name" -@)
+}
+pack_web
+(cd "$dist" && sha256sum "$tar_name" "$zip_name" "$web_name" >SHA256SUMS)
 
 # What a user unpacks: each program finds its picture and has no settings block.
 check="$build/check"
@@ -107,4 +125,4 @@ unzip -q "$dist/$zip_name" -d "$check/windows"
 rm -rf "$check" "$stage"
 (cd "$dist" && sha256sum -c --quiet SHA256SUMS)
 echo "Release files in $dist:"
-(cd "$dist" && ls -l "$zip_name" "$tar_name" SHA256SUMS)
+(cd "$dist" && ls -l "$zip_name" "$tar_name" "$web_name" SHA256SUMS)

@@ -37,13 +37,14 @@ std::string BaseName(const std::string& path) {
 
 std::string RandomLetters() {
   uint8_t bytes[TempRandomChars];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+  // getentropy: the browser's C library declares getrandom but does not have it.
+  if (getentropy(bytes, sizeof bytes) != 0) {
     // No entropy source: the exclusive create still keeps the name ours.
-    unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) ^
-                         static_cast<unsigned long>(getpid()) * 2654435761u ^
-                         static_cast<unsigned long>(clock());
+    uint64_t seed = static_cast<uint64_t>(std::time(nullptr)) ^
+                    static_cast<uint64_t>(getpid()) * 2654435761u ^
+                    static_cast<uint64_t>(clock());
     for (uint8_t& b : bytes) {
-      seed = seed * 6364136223846793005ul + 1442695040888963407ul;
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
       b = static_cast<uint8_t>(seed >> 33);
     }
   }

@@ -168,7 +168,24 @@ void StartsToTheTitle(const std::vector<std::string>& argv, const std::string& d
 
 TEST(Release, ChecksumsMatchTheArchives) {
   const CommandResult r = RunCommand({"sha256sum", "-c", "SHA256SUMS"}, VARNOK_DIST_DIR);
-  EXPECT_EQ(r.out, "varnok-" + Version + "-linux-x86_64.tar.gz: OK\nvarnok-" + Version + "-windows-x64.zip: OK\n");
+  EXPECT_EQ(r.out, "varnok-" + Version + "-linux-x86_64.tar.gz: OK\nvarnok-" + Version +
+                       "-windows-x64.zip: OK\nvarnok-" + Version + "-web.zip: OK\n");
+}
+
+// The page as it is served, with the program file it starts from: the title picture
+// behind an image end of 64 bytes, and no tables yet.
+TEST(Release, WebArchiveHoldsThePageItsProgramFileAndTheReadMe) {
+  TempDir dir;
+  RunCommand({"unzip", "-q", Archive("varnok-" + Version + "-web.zip"), "-d", dir.path()});
+  const std::string top = dir.file(Folder);
+  EXPECT_EQ(FilesUnder(top), (std::set<std::string>{"LICENSE", "README.md", "SDL2-LICENSE.txt", "index.html",
+                                                    "offline.js", "page.js", "varnok", "varnok.js",
+                                                    "varnok.wasm"}));
+  EXPECT_EQ(std::filesystem::file_size(top + "/varnok"), 64u + PictureSize);
+  const std::string readme = ReadFileText(top + "/README.md");
+  EXPECT_NE(readme.find("python3 -m http.server"), std::string::npos);
+  EXPECT_NE(readme.find("static web host"), std::string::npos);
+  EXPECT_NE(ReadFileText(top + "/index.html").find("<canvas id=\"canvas\""), std::string::npos);
 }
 
 TEST(Release, LinuxArchiveUnpacksToAProgramThatStartsToTheTitle) {
