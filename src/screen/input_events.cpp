@@ -14,21 +14,7 @@ void InputEvents::KeyDown(uint8_t code, bool stored, bool repeat) {
   // A repeat continues the press: if that was read, the key has been seen.
   if (!repeat || !down_[code]) seen_[code] = false;
   down_[code] = true;
-  lastDown_ = code;
-  lastDownStored_ = stored && count_ < TypeAheadCapacity;
   if (stored) StoreKeystroke(code);
-}
-
-void InputEvents::Recode(uint8_t code) {
-  code &= MakeMask;
-  if (lastDown_ < 0 || lastDown_ == code) return;
-  const auto old = static_cast<uint8_t>(lastDown_);
-  if (lastCode_ == old) lastCode_ = code;
-  down_[code] = down_[old];
-  seen_[code] = seen_[old];
-  down_[old] = false;
-  if (lastDownStored_ && count_ > 0) queue_[(head_ + count_ - 1) % TypeAheadCapacity] = code;
-  lastDown_ = code;
 }
 
 void InputEvents::KeyUp(uint8_t code) {
@@ -36,7 +22,6 @@ void InputEvents::KeyUp(uint8_t code) {
   lastCode_ = code | BreakBit;
   if (down_[code] && !seen_[code] && unseenCount_ < TypeAheadCapacity) unseen_[unseenCount_++] = code;
   down_[code] = false;
-  lastDown_ = -1;
 }
 
 void InputEvents::StoreKeystroke(uint8_t code) {
@@ -69,7 +54,6 @@ bool InputEvents::NextKey(uint8_t& code) {
     std::copy(first + 1, end, first);
     --unseenCount_;
   }
-  if (count_ == 0) lastDownStored_ = false;  // the last key-down's keystroke is taken
   return true;
 }
 
@@ -78,7 +62,6 @@ void InputEvents::FlushKeyboard() {
   unseenCount_ = 0;
   for (int key = 0; key < 128; ++key)
     if (down_[key]) seen_[key] = true;
-  lastDownStored_ = false;
 }
 
 void InputEvents::ButtonPressed(uint8_t button) {

@@ -13,8 +13,6 @@ class InputEvents {
   // key; `stored`: a keystroke the type-ahead buffer takes (shifts and locks are not);
   // `repeat`: sent again by the host's auto-repeat while the key is held.
   void KeyDown(uint8_t code, bool stored, bool repeat);
-  // The key that went down last reads as `code` after all (the text it typed came later).
-  void Recode(uint8_t code);
   void KeyUp(uint8_t code);  // the code the key went down with
   // A keystroke in the type-ahead buffer that changes no scan code.
   void StoreKeystroke(uint8_t code);
@@ -46,8 +44,6 @@ class InputEvents {
   // Make codes of presses released before anything read them, oldest first.
   uint8_t unseen_[TypeAheadCapacity] = {};
   int unseenCount_ = 0;
-  int lastDown_ = -1;     // the code of the last key-down while no other key event followed
-  bool lastDownStored_ = false;
 
   uint8_t queue_[TypeAheadCapacity] = {};
   int head_ = 0, count_ = 0;

@@ -35,8 +35,8 @@ char32_t OnlyCharacter(const char* text) {
 }  // namespace
 
 bool SdlKeyboard::Pressed(const SDL_KeyboardEvent& key) {
+  Settle();
   const SDL_Scancode host = key.keysym.scancode;
-  typingKey_ = SDL_SCANCODE_UNKNOWN;
   if ((host == SDL_SCANCODE_RETURN || host == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0) {
     swallowedKey_ = host;
     return !key.repeat;
@@ -47,25 +47,28 @@ bool SdlKeyboard::Pressed(const SDL_KeyboardEvent& key) {
     input_.KeyUp(entry->make);  // its make and break codes come at once
     return false;
   }
-  const uint8_t code = LayoutScanCode(entry->make, SymbolCharacter(key.keysym));
-  sentAs_[host] = code;
-  typingKey_ = host;
-  typingMake_ = entry->make;
-  input_.KeyDown(code, entry->role == KeyRole::Typed, key.repeat != 0);
+  press_ = {host, entry->make, LayoutScanCode(entry->make, SymbolCharacter(key.keysym)),
+            entry->role == KeyRole::Typed, key.repeat != 0};
+  waiting_ = true;
   return false;
 }
 
 void SdlKeyboard::Typed(const char* text) {
-  if (typingKey_ == SDL_SCANCODE_UNKNOWN) return;
-  const uint8_t code = LayoutScanCode(typingMake_, OnlyCharacter(text));
-  sentAs_[typingKey_] = code;
-  typingKey_ = SDL_SCANCODE_UNKNOWN;
-  input_.Recode(code);
+  if (!waiting_) return;
+  press_.code = LayoutScanCode(press_.make, OnlyCharacter(text));
+  Settle();
+}
+
+void SdlKeyboard::Settle() {
+  if (!waiting_) return;
+  waiting_ = false;
+  sentAs_[press_.host] = press_.code;
+  input_.KeyDown(press_.code, press_.stored, press_.repeat);
 }
 
 void SdlKeyboard::Released(const SDL_KeyboardEvent& key) {
+  Settle();
   const SDL_Scancode host = key.keysym.scancode;
-  typingKey_ = SDL_SCANCODE_UNKNOWN;
   if (host == swallowedKey_) {
     swallowedKey_ = SDL_SCANCODE_UNKNOWN;
     return;

@@ -218,8 +218,14 @@ struct SdlPlatform::State {
     } else if (!eventsQueued.exchange(false)) {
       return;
     }
+    HandleQueued();
+  }
+
+  // The events SDL has queued, as one batch: a key-down's text event comes in the same one.
+  void HandleQueued() {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
+    keyboard.Settle();
   }
 
   // Sleeps until deadline, handling host events as they come.
@@ -232,7 +238,10 @@ struct SdlPlatform::State {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
       if (videoReady && left >= 2) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(left - 1))) Handle(event);
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(left - 1))) {
+          Handle(event);
+          HandleQueued();
+        }
       } else {
         std::this_thread::sleep_until(deadline);
       }
