@@ -8,6 +8,8 @@
 constexpr int ScreenWidth = 320;
 constexpr int ScreenHeight = 200;
 constexpr int FrameSize = ScreenWidth * ScreenHeight;  // 64000
+// The mode's retrace rate, 70.086 Hz, in thousandths of a hertz.
+constexpr int64_t RetraceMilliHz = 70'086;
 
 extern bool MousePresent;
 extern uint16_t MouseX;

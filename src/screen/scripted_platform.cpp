@@ -5,10 +5,10 @@
 #include "screen/scan_codes.h"
 
 namespace {
-// The retrace rate of the 320x200 mode, 70.086 Hz, as a ratio of integers:
-// tick k starts at ceil(k * RetraceMicrosNum / RetraceMicrosDen) microseconds.
+// Tick k starts at ceil(k / the retrace rate), in whole microseconds:
+// ceil(k * RetraceMicrosNum / RetraceMicrosDen).
 constexpr uint64_t RetraceMicrosNum = 1'000'000'000;
-constexpr uint64_t RetraceMicrosDen = 70'086;
+constexpr uint64_t RetraceMicrosDen = RetraceMilliHz;
 constexpr uint8_t NoKey = 0;  // a keystroke of a key the program reads nothing from
 
 uint64_t TickStart(uint64_t tick) {

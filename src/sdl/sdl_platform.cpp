@@ -28,12 +28,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Nanoseconds = std::chrono::nanoseconds;
 
-constexpr int64_t RetraceMilliHz = 70086;  // the mode's refresh rate, 70.086 Hz
 constexpr int PointerCentre = 8;           // the sprite's centre lies 8 pixels right and down
 constexpr int64_t PumpIntervalNs = 1'000'000;  // host input is read at most this often
-
-int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
-int CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 // The mouse driver's bit for a host button: left, right, middle; 0 for the others.
 uint8_t DriverButton(uint8_t button) {
@@ -257,8 +253,9 @@ struct SdlPlatform::State {
       y = parkedY + PointerCentre;
       return;
     }
-    x = FloorDiv(int64_t{pointerX - picture.x} * ScreenWidth, picture.w);
-    y = FloorDiv(int64_t{pointerY - picture.y} * ScreenHeight, picture.h);
+    const FramePoint at = FrameAt(picture, pointerX, pointerY);
+    x = at.x;
+    y = at.y;
   }
 };
 
@@ -343,8 +340,9 @@ void SdlPlatform::SetMousePosition(int x, int y) {
   PixelBox picture = PictureBox(windowW, windowH);
   if (picture.w <= 0 || picture.h <= 0) return;
   // The first host pixel whose frame position is the sprite's centre.
-  s.pointerX = picture.x + CeilDiv(int64_t{x + PointerCentre} * picture.w, ScreenWidth);
-  s.pointerY = picture.y + CeilDiv(int64_t{y + PointerCentre} * picture.h, ScreenHeight);
+  const FramePoint at = WindowAt(picture, x + PointerCentre, y + PointerCentre);
+  s.pointerX = at.x;
+  s.pointerY = at.y;
   SDL_WarpMouseInWindow(s.window, s.pointerX, s.pointerY);
 }
 

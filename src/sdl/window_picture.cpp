@@ -9,6 +9,7 @@ constexpr uint32_t Opaque = 0xFF000000u;
 constexpr uint32_t BarColour = Opaque;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 // (a * (256 - weight) + b * weight) / 256 per colour channel, rounded to nearest.
 inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
@@ -32,6 +33,16 @@ PixelBox PictureBox(int windowW, int windowH) {
   }
   int height = windowW * 3 / 4;
   return {0, (windowH - height) / 2, windowW, height};
+}
+
+FramePoint FrameAt(const PixelBox& picture, int windowX, int windowY) {
+  return {static_cast<int>(FloorDiv(int64_t{windowX - picture.x} * ScreenWidth, picture.w)),
+          static_cast<int>(FloorDiv(int64_t{windowY - picture.y} * ScreenHeight, picture.h))};
+}
+
+FramePoint WindowAt(const PixelBox& picture, int frameX, int frameY) {
+  return {picture.x + static_cast<int>(CeilDiv(int64_t{frameX} * picture.w, ScreenWidth)),
+          picture.y + static_cast<int>(CeilDiv(int64_t{frameY} * picture.h, ScreenHeight))};
 }
 
 // The enlargement is the smallest whole factor that the linear step only shrinks. The

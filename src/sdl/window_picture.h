@@ -12,6 +12,16 @@
 // The largest centred 4:3 rectangle of a windowW x windowH area: where the frame is shown.
 PixelBox PictureBox(int windowW, int windowH);
 
+// Between window and frame pixels of a frame shown in picture (not empty): the frame pixel
+// a window pixel shows (outside the frame for one outside the picture), and the first
+// window pixel that shows a frame pixel.
+struct FramePoint {
+  int x = 0, y = 0;
+  bool operator==(const FramePoint&) const = default;
+};
+FramePoint FrameAt(const PixelBox& picture, int windowX, int windowY);
+FramePoint WindowAt(const PixelBox& picture, int frameX, int frameY);
+
 // The scaling for one window size. Every window pixel is a pure function of the frame,
 // the palette and the window size, whether drawn alone or with the whole window.
 class WindowScaler {

@@ -19,11 +19,6 @@ constexpr const char* ImportPlace = "ImportRules";
 constexpr int SettleMs = 10;
 constexpr int SettleLimitMs = 2000;  // a release the box swallowed is not waited for longer
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A changed value beyond what its page row steps or prompts through makes the page look odd.
 void AddRangeNotes(ImportReport& report, const std::string& name) {
   for (const ValueChange& change : report.changes) {
@@ -57,18 +52,18 @@ ImportReport ImportText(const std::string& text, const std::string& path, bool w
   } catch (const std::bad_alloc&) {
     RuntimeError(ErrOutOfMemory, ImportPlace, "not enough memory to read " + path);
   }
-  AddRangeNotes(report, BaseName(path));
+  AddRangeNotes(report, ShownName(path));
   for (const std::string& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
   if (report.moreProblems > 0) std::fprintf(stderr, "... and %d more problems\n", report.moreProblems);
   if (report.Accepted()) {
     for (const std::string& note : report.notes) std::fprintf(stderr, "%s\n", note.c_str());
     for (const ValueChange& change : report.changes) std::fprintf(stderr, "%s\n", ChangeLine(change).c_str());
-    std::fprintf(stderr, "%s\n", ImportSummary(report, BaseName(path)).c_str());
-    if (const std::string others = OtherSectionsNote(report, BaseName(path)); window && !others.empty())
+    std::fprintf(stderr, "%s\n", ImportSummary(report, ShownName(path)).c_str());
+    if (const std::string others = OtherSectionsNote(report, ShownName(path)); window && !others.empty())
       std::fprintf(stderr, "%s\n", others.c_str());
     SetWorkingTables(tables);
   } else {
-    std::fprintf(stderr, "Import of %s refused; nothing was changed.\n", BaseName(path).c_str());
+    std::fprintf(stderr, "Import of %s refused; nothing was changed.\n", ShownName(path).c_str());
   }
   std::fflush(stderr);
   return report;
@@ -102,7 +97,7 @@ bool OpenImport(InputFile& file, const std::string& path, std::string& problem) 
 }
 
 void ReportRefusedOpen(const std::string& path, const std::string& problem) {
-  std::fprintf(stderr, "%s\nImport of %s refused; nothing was changed.\n", problem.c_str(), BaseName(path).c_str());
+  std::fprintf(stderr, "%s\nImport of %s refused; nothing was changed.\n", problem.c_str(), ShownName(path).c_str());
   std::fflush(stderr);
 }
 

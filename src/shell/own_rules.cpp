@@ -26,11 +26,6 @@ std::string ReadWhole(const std::string& path) {
   return text;
 }
 
-std::string BaseNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int Refused(const std::vector<std::string>& problems, const std::string& path) {
   for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
   std::fprintf(stderr, "Nothing was written to %s.\n", path.c_str());
@@ -59,7 +54,7 @@ int WriteIntoRulesFile(const std::string& path) {
   const std::string stem = KeptCopyStem(path);
   FinishInterruptedCommits(&path, 1, &stem, 1);
   const std::string base = ReadWhole(path);
-  const MergedRules merged = WriteTablesInto(base, BaseNameOf(path), WorkingTables());
+  const MergedRules merged = WriteTablesInto(base, ShownName(path), WorkingTables());
   if (!merged.Accepted()) return Refused(merged.problems, path);
   if (merged.text == base) {
     std::fprintf(stderr, "%s already reads back as the tables: left as it was\n", path.c_str());
