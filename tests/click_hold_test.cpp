@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "editor/screens.h"
+#include "platform/scan_codes.h"
+#include "platform/scripted/scripted_platform.h"
 #include "rules/tables.h"
 #include "screen/press_pacing.h"
-#include "screen/scan_codes.h"
-#include "screen/scripted_platform.h"
-#include "shell/command_line.h"
+#include "store/settings.h"
 #include "support/edit_script.h"
 #include "support/editor_run.h"
-#include "shell/settings.h"
 #include "support/files.h"
+#include "support/scripted_run.h"
 
 namespace {
 

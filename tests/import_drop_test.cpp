@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/import.h"
 #include "base/runtime_error.h"
+#include "platform/scan_codes.h"
+#include "platform/scripted/scripted_platform.h"
 #include "rules/tables.h"
-#include "screen/scan_codes.h"
-#include "screen/scripted_platform.h"
-#include "shell/command_line.h"
-#include "shell/import.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "support/edit_script.h"
 #include "support/files.h"
 #include "support/modder_rules.h"
 #include "support/screen_text.h"
+#include "support/scripted_run.h"
 
 namespace {
 

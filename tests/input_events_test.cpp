@@ -1,6 +1,6 @@
 // The input model both backends feed: every press reaches the program once, as a key in
 // the type-ahead buffer, as the scan code, and as a button held for a frame.
-#include "screen/input_events.h"
+#include "platform/input_events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The host keyboard's events as the input model gets them: a key's code is settled once,
 // by the text it typed in the same batch of events, or else by its symbol.
-#include "sdl/sdl_keyboard.h"
+#include "platform/sdl/sdl_keyboard.h"
 
 #include <gtest/gtest.h>
 
-#include "screen/input_events.h"
+#include "platform/input_events.h"
 
 namespace {
 

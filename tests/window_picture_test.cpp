@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sdl/frame_changes.h"
-#include "sdl/window_picture.h"
+#include "screen/frame_changes.h"
+#include "screen/window_picture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "base/files.h"
 #include "base/runtime_error.h"
-#include "screen/platform.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr const char* Place = "LoadPicture";

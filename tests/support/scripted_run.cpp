@@ -1,6 +1,7 @@
-#include "screen/scripted_platform.h"
+#include "app/app.h"
+#include "platform/scripted/scripted_platform.h"
 #include "screen/frames.h"
-#include "shell/app.h"
+#include "support/scripted_run.h"
 
 namespace {
 // Puts the previous backend back however the run ends.

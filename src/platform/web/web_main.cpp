@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app.h"
 #include "base/files.h"
 #include "base/runtime_error.h"
-#include "output/rules_import.h"
-#include "output/rules_writer.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
+#include "rule_files/rules_import.h"
+#include "rule_files/rules_writer.h"
 #include "rules/tables.h"
-#include "shell/app.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 
 namespace {
 

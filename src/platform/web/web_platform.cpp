@@ -9,11 +9,11 @@
 #include <limits>
 #include <vector>
 
+#include "platform/input_events.h"
+#include "platform/sdl/sdl_keyboard.h"
 #include "platform/web/web_page.h"
-#include "screen/input_events.h"
-#include "sdl/frame_changes.h"
-#include "sdl/sdl_colour.h"
-#include "sdl/sdl_keyboard.h"
+#include "screen/colour.h"
+#include "screen/frame_changes.h"
 
 namespace {
 
