@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "store/save.h"
 #include "rule_files/rules_writer.h"
 #include "rules/fields.h"
 #include "rules/tables.h"

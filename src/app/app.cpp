@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/command_line.h"
+#include "app/exit_codes.h"
 #include "app/import.h"
 #include "base/files.h"
 #include "base/program_title.h"
@@ -22,7 +22,7 @@
 #include "screen/picture.h"
 #include "screen/pointer.h"
 #include "screen/press_pacing.h"
-#include "store/rules_backup.h"
+#include "store/save.h"
 #include "store/settings.h"
 
 namespace {
@@ -60,7 +60,7 @@ bool TitleMarked = false;
 // A failure anywhere leaves the old files, reported, and the editor goes on with its
 // tables, so that the user can free the file or the disk and Save again.
 void SaveButton() {
-  SetFailuresRecoverable(true);
+  const RecoverableFailures recoverable;
   try {
     Save();
     ExitCode = 0;
@@ -68,7 +68,6 @@ void SaveButton() {
   } catch (const ReportedFailure& failure) {
     ExitCode = failure.code;
   }
-  SetFailuresRecoverable(false);
 }
 
 // The Defaults action box stops at column 229 while its highlight reaches 234.
@@ -108,41 +107,12 @@ void PrintNoMouse() {
 
 }  // namespace
 
-// Every new file is whole and synced before any takes its place, and they take their places
-// as one unit. The program file goes first: the commit's journal lies beside it. A RULES.INI
-// other than the one the tables stored in the program file write is kept beside the new
-// one, in the same unit.
-void Save() {
-  Replacement kept;
-  const bool keep = StageForeignRulesCopy(kept, RulesFileName, StoredTables(), true);
-  TextFile rules;
-  StageRules(rules, RulesFileName, true);
-  Replacement settings;
-  StageSettings(settings, true);
-  // The copy goes last: a new name has no old content to put back, so a commit undone after
-  // it was in place would leave it behind.
-  Replacement* staged[3] = {&settings, &rules.file, &kept};
-  CommitReplacements(staged, keep ? 3 : 2);
-  if (keep) {
-    std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", RulesFileName, kept.target.c_str());
-    std::fflush(stderr);
-  }
-}
-
-void LoadTables() {
-  // A Save killed between its renames is finished before the tables are read.
-  const std::string targets[] = {ProgramFile(), RulesFileName};
-  const std::string copies = KeptCopyStem(RulesFileName);
-  FinishInterruptedCommits(targets, 2, &copies, 1);
-  LoadSettings();
-}
-
 bool QuitRequested() {
   // Quit has no right or bottom bound, and starts left of its highlight.
   return (ButtonDown() && MouseX > 276 && MouseY > 169) || ReadScanCode() == ScanEscape;
 }
 
-int VarnokMain() {
+int VarnokMain(const std::vector<std::string>& startImports) {
   // The screen state starts cleared, as at every program start.
   MenuState = 0;
   SelectedItem = 0;
@@ -161,7 +131,8 @@ int VarnokMain() {
   AllocateFrames();
   LoadTables();  // still in text mode: a failure is reported on the text screen
   SavedTables = WorkingTables();
-  if (!ImportStartFiles()) return ExitRefused;
+  for (const std::string& path : startImports)
+    if (!ImportRulesFile(path, true)) return ExitRefused;
   SetVideoMode(GraphicsMode);
   CutFont();
   LoadPicture(ProgramFile().c_str(), "ORBGIF", PictureBuffer, ScreenWidth, true, ImageEnd());

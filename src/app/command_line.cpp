@@ -3,18 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
 #include "app/import.h"
 #include "app/own_rules.h"
 #include "base/files.h"
 #include "rule_files/rules_import.h"
 #include "rule_files/rules_writer.h"
 #include "store/rules_backup.h"
+#include "store/save.h"
 #include "store/settings.h"
 
 namespace {
-
-std::vector<std::string> StartImports;
 
 // The value of an option that takes a file: "--opt FILE" or "--opt=FILE".
 bool TakeValue(const char* option, int argc, const char* const* argv, int& i, std::string& value,
@@ -173,12 +171,4 @@ int RunWithoutWindow(const CommandLine& line) {
   }
   std::fflush(stderr);
   return 0;
-}
-
-void SetStartImports(const std::vector<std::string>& paths) { StartImports = paths; }
-
-bool ImportStartFiles() {
-  for (const std::string& path : StartImports)
-    if (!ImportRulesFile(path, true)) return false;
-  return true;
 }

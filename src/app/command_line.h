@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-constexpr int ExitUsage = 64;    // an unknown option, a missing file name or a refused output
-constexpr int ExitRefused = 65;  // an import was refused
+#include "app/exit_codes.h"
 
 struct CommandLine {
   std::vector<std::string> imports;  // in the order given
@@ -38,8 +37,3 @@ std::string OutputRefusal(const std::string& path);
 // Before an option replaces path with rules text: a RULES.INI there that the stored tables
 // do not write is kept as a copy (as a Save keeps it), and standard error says so.
 void KeepForeignRulesFile(const std::string& path);
-
-// The files VarnokMain imports right after loading the stored tables.
-void SetStartImports(const std::vector<std::string>& paths);
-// Imports them in order; false when one was refused (the editor then ends with ExitRefused).
-bool ImportStartFiles();

@@ -53,10 +53,9 @@ int Run(int argc, char** argv) {
   if (!line.WithoutWindow()) SetErrorDialog(SdlShowErrorBox);
   SetProgramFile(ResolveProgramFile(argv[0]));
   if (line.WithoutWindow()) return RunWithoutWindow(line);
-  SetStartImports(line.imports);
   SdlPlatform platform;
   SetPlatformBackend(&platform);
-  return VarnokMain();
+  return VarnokMain(line.imports);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ void ReleaseFramesOfLastRun() {
 }
 }  // namespace
 
-int RunScripted(ScriptedPlatform& backend) {
+int RunScripted(ScriptedPlatform& backend, const std::vector<std::string>& startImports) {
   ReleaseFramesOfLastRun();
   struct KeepFrames {
     ~KeepFrames() {
@@ -44,7 +44,7 @@ int RunScripted(ScriptedPlatform& backend) {
   } keep;
   BackendScope scope(&backend);
   try {
-    return VarnokMain();
+    return VarnokMain(startImports);
   } catch (const ProgramExit& exit) {
     return exit.code;
   }

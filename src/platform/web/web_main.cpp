@@ -36,14 +36,13 @@ void ShowBox(const char* title, const char* text) {
 // A failure is reported in the box and leaves the editor running, as a failed Save does.
 template <typename Action>
 bool Recoverably(Action action) {
-  SetFailuresRecoverable(true);
+  const RecoverableFailures recoverable;
   bool done = true;
   try {
     action();
   } catch (const ReportedFailure&) {
     done = false;
   }
-  SetFailuresRecoverable(false);
   return done;
 }
 
