@@ -18,6 +18,7 @@
 #include "rules/fields.h"
 #include "shell/command_line.h"
 #include "support/files.h"
+#include "support/modder_rules.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct Outcome {
 
 // Runs argv in dir with no display at all (DISPLAY points at no server, WAYLAND_DISPLAY is
 // unset): a window would fail to open.
-Outcome RunIn(const std::string& dir, const std::vector<std::string>& argv) {
+Outcome RunIn(const std::string& dir, const std::vector<std::string>& argv, bool noDialog = false) {
   const std::string out = dir + "/.stdout", err = dir + "/.stderr";
   pid_t pid = fork();
   if (pid == 0) {
@@ -39,7 +40,10 @@ Outcome RunIn(const std::string& dir, const std::vector<std::string>& argv) {
     dup2(e, 2);
     setenv("DISPLAY", ":4711", 1);
     unsetenv("WAYLAND_DISPLAY");
-    unsetenv("VARNOK_NO_DIALOG");  // no box may be shown, even when allowed
+    if (noDialog)
+      setenv("VARNOK_NO_DIALOG", "1", 1);
+    else
+      unsetenv("VARNOK_NO_DIALOG");  // no box may be shown, even when allowed
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -69,10 +73,20 @@ class CommandLineRun : public ::testing::Test {
     fresh_ = ReadFileBytes(program());
   }
   std::string program() const { return dir_.file("varnok"); }
-  Outcome Varnok(const std::vector<std::string>& args) {
+  Outcome Varnok(const std::vector<std::string>& args, bool noDialog = false) {
     std::vector<std::string> argv{program()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunIn(dir_.path(), argv);
+    return RunIn(dir_.path(), argv, noDialog);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    WriteFileBytes(dir_.file(name), std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  // The kept copies of name in the directory.
+  std::vector<std::string> CopiesOf(const std::string& name) {
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      if (entry.path().filename().string().rfind(name + ".bak-", 0) == 0) copies.push_back(entry.path().string());
+    return copies;
   }
   // After a Save of tables: the fresh program file with the tables as its settings block,
   // and RULES.INI as the writer writes them.
@@ -215,6 +229,135 @@ TEST_F(CommandLineRun, AnImportNamesEachChangeAndValuesThePageCannotShow) {
             "[E1] Speed: 4 -> 30000\n"
             "Imported mod.ini: 2 values changed, 5 notes; 0 sections and 1 key ignored.\n"
             "Exported the tables to out.csv\n");
+}
+
+TablesImage ReadOntoDefaults(const std::string& text, const std::string& name) {
+  TablesImage tables = DefaultTables();
+  const ImportReport report = ReadRulesFileText(text, name, tables);
+  EXPECT_TRUE(report.Accepted()) << (report.problems.empty() ? "" : report.problems[0]);
+  return tables;
+}
+
+constexpr const char* TwoUnits = "[E1]\nCost=150\n[1TNK]\nSpeed=12\n";
+
+// The tables after importing the modder's file and the two unit edits.
+TablesImage ModderTablesWithTwoEdits() {
+  TablesImage tables = ReadOntoDefaults(ModderRulesIni(), "mine.ini");
+  reinterpret_cast<InfantryRecord*>(RecordIn(tables, Category::Infantry, 2))->Cost = 150;
+  reinterpret_cast<VehicleRecord*>(RecordIn(tables, Category::Vehicle, 2))->Speed = 12;
+  return tables;
+}
+
+TEST_F(CommandLineRun, WriteIntoChangesTheLinesOfTheTwoEditedValuesOnlyAndKeepsTheOldFile) {
+  const std::string mine = ModderRulesIni();
+  Write("mine.ini", mine);
+  Write("units.ini", TwoUnits);
+  Outcome run = Varnok({"--import", "mine.ini", "--import", "units.ini", "--write-into", "mine.ini"}, true);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Wrote the tables into mine.ini: 2 values rewritten, 0 keys added, 0 keys removed, "
+                         "0 sections added\n"),
+            std::string::npos)
+      << run.err;
+
+  const std::string now = ReadFileText(dir_.file("mine.ini"));
+  const std::vector<size_t> differ = DifferentLines(mine, now);
+  ASSERT_EQ(differ.size(), 2u);
+  EXPECT_EQ(LinesWithEnds(now)[differ[0]], "  Cost  =   150   ; rifleman\n");
+  EXPECT_EQ(LinesWithEnds(now)[differ[1]], "speed= 12\t\r\n");
+  EXPECT_EQ(ReadOntoDefaults(now, "mine.ini"), ModderTablesWithTwoEdits());
+
+  const std::vector<std::string> copies = CopiesOf("mine.ini");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(ReadFileText(copies[0]), mine);
+  EXPECT_NE(run.err.find("kept as " + copies[0].substr(dir_.path().size() + 1)), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);  // nothing saved
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("RULES.INI")));
+}
+
+TEST_F(CommandLineRun, WriteIntoWithNothingChangedLeavesTheFileAndKeepsNoCopy) {
+  const std::string mine = ModderRulesIni();
+  Write("mine.ini", mine);
+  const auto before = std::filesystem::last_write_time(dir_.file("mine.ini"));
+  Outcome run = Varnok({"--import", "mine.ini", "--write-into", "mine.ini"}, true);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("mine.ini already reads back as the tables: left as it was"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileText(dir_.file("mine.ini")), mine);
+  EXPECT_EQ(std::filesystem::last_write_time(dir_.file("mine.ini")), before);
+  EXPECT_TRUE(CopiesOf("mine.ini").empty());
+}
+
+TEST_F(CommandLineRun, ExportChangesWritesTheTwoEditsAndReadsBackAsTheTables) {
+  Write("mine.ini", ModderRulesIni());
+  Write("units.ini", TwoUnits);
+  const TablesImage tables = ModderTablesWithTwoEdits();
+  for (const std::string name : {"changes.ini", "changes.csv"}) {
+    Outcome run = Varnok({"--import", "mine.ini", "--import", "units.ini", "--export-changes", name}, true);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = ReadFileText(dir_.file(name));
+    EXPECT_EQ(ReadOntoDefaults(text, name), tables) << name;
+    // [E1] Cost and [1TNK] Speed are the modder's values and the edits: two objects.
+    EXPECT_NE(run.err.find("Exported the changes to " + name + ": 2 objects, 2 values\n"), std::string::npos)
+        << run.err;
+    if (name == "changes.ini") {
+      EXPECT_EQ(text, "[E1]\r\nCost=150\r\n\r\n[1TNK]\r\nSpeed=12\r\n");
+    }
+  }
+  // The modder's own file without the edits: its [E1] Cost=120 and [1TNK] Speed=10.
+  Outcome own = Varnok({"--import", "mine.ini", "--export-changes", "own.ini"}, true);
+  ASSERT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(ReadFileText(dir_.file("own.ini")), "[E1]\r\nCost=120\r\n\r\n[1TNK]\r\nSpeed=10\r\n");
+
+  Outcome none = Varnok({"--export-changes", "none.ini"}, true);
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_NE(none.err.find("No value differs from the built-in values: none.ini holds no object sections"),
+            std::string::npos)
+      << none.err;
+  EXPECT_EQ(ReadFileText(dir_.file("none.ini")), "");
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);
+}
+
+TEST_F(CommandLineRun, WriteIntoAndExportChangesRefuseWhatTheyMustNotWrite) {
+  Write("mine.ini", ModderRulesIni());
+  std::filesystem::create_directory(dir_.file("folder"));
+  ASSERT_EQ(mkfifo(dir_.file("pipe").c_str(), 0600), 0);
+  std::filesystem::create_hard_link(program(), dir_.file("other-name"));
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"--write-into", "missing.ini"}, "cannot write into missing.ini: there is no such file (--export writes a new one)"},
+      {{"--write-into", "folder"}, "cannot write folder: it is a directory"},
+      {{"--write-into", "pipe"}, "cannot write pipe: it is not a regular file"},
+      {{"--write-into", program()}, "it is the editor's own program file"},
+      {{"--write-into", "other-name"}, "it is the editor's own program file"},
+      {{"--export-changes", "folder"}, "cannot write folder: it is a directory"},
+      {{"--export-changes", "pipe"}, "cannot write pipe: it is not a regular file"},
+      {{"--export-changes", "other-name"}, "it is the editor's own program file"},
+      {{"--write-into="}, "--write-into needs a file name"},
+      {{"--export-changes"}, "--export-changes needs a file name"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--import", "mine.ini"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome run = Varnok(args, true);
+    EXPECT_EQ(run.status, ExitUsage) << c.args[0] << " " << c.says;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("missing.ini")));
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);
+  EXPECT_EQ(ReadFileText(dir_.file("mine.ini")), ModderRulesIni());
+  EXPECT_TRUE(CopiesOf("mine.ini").empty());
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_.file("pipe")));
+
+  // A file the import refuses is not written into: exit 65, nothing changed.
+  Write("bad.ini", "[E1]\nCost=abc\n");
+  Outcome bad = Varnok({"--write-into", "bad.ini"}, true);
+  EXPECT_EQ(bad.status, ExitRefused) << bad.err;
+  EXPECT_NE(bad.err.find("bad.ini line 2: [E1] Cost=abc: not a whole number"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("Nothing was written to bad.ini."), std::string::npos) << bad.err;
+  EXPECT_EQ(ReadFileText(dir_.file("bad.ini")), "[E1]\nCost=abc\n");
+  EXPECT_TRUE(CopiesOf("bad.ini").empty());
 }
 
 // --export refuses, before anything is done, the program file under any name and anything

@@ -18,6 +18,7 @@
 #include "shell/settings.h"
 #include "support/edit_script.h"
 #include "support/files.h"
+#include "support/modder_rules.h"
 #include "support/screen_text.h"
 
 namespace {
@@ -203,6 +204,35 @@ TEST_F(ImportDrop, StartImportsComeAfterTheStoredTablesAndARefusalEndsWith65) {
     EXPECT_EQ(platform.screenUpdates, 0);
   }
   EXPECT_TRUE(Boxes.empty());  // the command line says it on standard error only
+  ExpectNothingWritten();
+}
+
+TEST_F(ImportDrop, ADroppedFileWithOtherSectionsSaysInOneLineWhatASaveDoesWithThem) {
+  setenv("VARNOK_NO_DIALOG", "1", 1);
+  const std::string mine = File("mine.ini", ModderRulesIni());
+  const std::string units = File("units.ini", "[1TNK]\r\nCost=900\r\n");
+  ScriptedPlatform platform;
+  PastTitle(platform);
+  AddFrame(platform, std::nullopt, false);
+  Drop(platform, mine);
+  AddFrame(platform, std::nullopt, false);
+  Drop(platform, units);
+  AddFrame(platform, std::nullopt, false, ScanEscape);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(RunScripted(platform), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  const size_t summary = err.find("Imported mine.ini: ");
+  ASSERT_NE(summary, std::string::npos) << err;
+  const size_t next = err.find('\n', summary) + 1;
+  const std::string line = err.substr(next, err.find('\n', next) + 1 - next);
+  EXPECT_EQ(line.find("mine.ini: its other "), 0u) << err;
+  EXPECT_NE(line.find(" sections are not edited here; Save writes the game's standard text for them and keeps the "
+                      "RULES.INI it replaces as RULES.INI.bak-<date>-<time>; --write-into keeps them.\n"),
+            std::string::npos)
+      << line;
+  EXPECT_EQ(err.find("units.ini: its other"), std::string::npos) << err;  // only object sections
+  EXPECT_EQ(VehicleTable[2].Cost, 900);
   ExpectNothingWritten();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "output/import_values.h"
+#include "output/rules_changes.h"
 #include "output/rules_writer.h"
 #include "output/text_file.h"
 
@@ -143,6 +144,25 @@ void Cell(std::string& out, std::string_view text) {
   out += '"';
 }
 
+std::string HeaderRow() {
+  std::string out = "Category,Section,Name";
+  for (const RecordField& field : RecordFields) {
+    if (field.kind == FieldKind::Prerequisites)
+      out += ",Prerequisite1,Prerequisite2";
+    else
+      out += std::string(",") + field.key;
+  }
+  return out + "\r\n";
+}
+
+void RowStart(std::string& out, Category category, int i) {
+  out += InfoOf(category).word;
+  out += ',';
+  Cell(out, SectionName(category, i));
+  out += ',';
+  Cell(out, ObjectTitle(category, i));
+}
+
 bool CategoryMatches(std::string_view cell, Category category) {
   const std::string word = InfoOf(category).word;
   return SameWord(cell, word) || SameWord(cell, word + "s");
@@ -153,6 +173,7 @@ struct CsvHeader {
   std::vector<ColumnRole> columns;
   int sectionColumn = -1;
   int categoryColumn = -1;
+  FieldSet noColumn;  // a key without a column leaves no row partial
 };
 
 // What the rows came to, for the notes after them.
@@ -234,19 +255,19 @@ CsvHeader MapHeader(const CsvRecord& row, const std::string& name, ImportReport&
   if (pairGiven && splitGiven)
     report.Refuse(LinePrefix(name, row.line) + "both a Prerequisite column and Prerequisite1 or Prerequisite2");
   if (header.sectionColumn < 0) report.Refuse(LinePrefix(name, row.line) + "no Section column");
+  for (const RecordField& field : RecordFields) {
+    bool given = false;
+    for (const ColumnRole& column : columns) given = given || column.field == &field;
+    header.noColumn[FieldIndex(field)] = !given;
+  }
   return header;
 }
 
 void NoteMissingColumns(const CsvHeader& header, const std::string& name, ImportReport& report) {
   std::string missing;
   int missingCount = 0;
-  for (const RecordField& field : RecordFields) {
-    bool given = false;
-    for (const ColumnRole& column : header.columns) given = given || column.field == &field;
-    if (!given) {
-      missing += (missingCount++ ? ", " : "") + std::string(field.key);
-    }
-  }
+  for (const RecordField& field : RecordFields)
+    if (header.noColumn[FieldIndex(field)]) missing += (missingCount++ ? ", " : "") + std::string(field.key);
   if (missingCount > 0)
     report.notes.push_back(name + ": no column " + missing +
                            (missingCount == 1 ? "; its values were kept" : "; their values were kept"));
@@ -298,9 +319,19 @@ bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string&
   return true;
 }
 
+// A row of an object, as its cells are read.
+struct ObjectRow {
+  int line;
+  ObjectRef object;
+  uint8_t* record;
+  bool complete;  // false: its empty cells keep their values
+};
+
 // One cell of a field's column into the object's record.
-void ReadCell(const ColumnRole& column, std::string_view value, int line, const ObjectRef& object,
-              const std::string& name, uint8_t* record, ImportReport& report) {
+void ReadCell(const ColumnRole& column, std::string_view value, const ObjectRow& row, const std::string& name,
+              ImportReport& report) {
+  const int line = row.line;
+  const ObjectRef& object = row.object;
   const RecordField& field = *column.field;
   const std::string& key = column.role == Column::Field || column.role == Column::Pair ? field.key : column.header;
   if (!HasField(field, object.category)) {
@@ -308,6 +339,7 @@ void ReadCell(const ColumnRole& column, std::string_view value, int line, const 
       report.Refuse(ValueProblem(name, line, object, key, value, ArticleWord(object.category) + " has no " + key));
     return;
   }
+  if (value.empty() && !row.complete) return;
   std::string why;
   const FieldRef ref = RefOf(field, object.category);
   if (column.role == Column::First || column.role == Column::Second) {
@@ -315,7 +347,7 @@ void ReadCell(const ColumnRole& column, std::string_view value, int line, const 
     if (!ParseOneBuilding(value, code, why))
       report.Refuse(ValueProblem(name, line, object, key, value, why));
     else
-      WriteField(record, column.role == Column::First ? ref : SecondRef(ref), code);
+      WriteField(row.record, column.role == Column::First ? ref : SecondRef(ref), code);
     return;
   }
   if (value.empty() && (field.kind == FieldKind::Armour || field.kind == FieldKind::Owner)) {
@@ -327,16 +359,25 @@ void ReadCell(const ColumnRole& column, std::string_view value, int line, const 
     report.Refuse(ValueProblem(name, line, object, key, value, why));
     return;
   }
-  StoreValue(record, field, object.category, parsed);
+  StoreValue(row.record, field, object.category, parsed);
 }
 
 void ReadRow(const CsvRecord& row, const CsvHeader& header, const std::string& name, TablesImage& read,
              RowsSeen& seen, ImportReport& report) {
   ObjectRef object{};
   if (!RowObject(row, header, name, seen, object, report)) return;
-  uint8_t* record = RecordIn(read, object.category, object.index);
+  // A row that fills some cells but leaves one of an always-written key empty ("only my
+  // changes") keeps what its empty cells do not say, as a partial RULES.INI section does.
+  FieldSet filled;
   for (size_t j = 0; j < header.columns.size(); ++j)
-    if (header.columns[j].field) ReadCell(header.columns[j], CellAt(row, j), row.line, object, name, record, report);
+    if (header.columns[j].field && !CellAt(row, j).empty()) filled.set(FieldIndex(*header.columns[j].field));
+  const bool complete = filled.none() || IsCompleteSection(object.category, filled | header.noColumn);
+  if (!complete)
+    report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) +
+                           ": a row with empty cells; they kept their values");
+  const ObjectRow at{row.line, object, RecordIn(read, object.category, object.index), complete};
+  for (size_t j = 0; j < header.columns.size(); ++j)
+    if (header.columns[j].field) ReadCell(header.columns[j], CellAt(row, j), at, name, report);
 }
 
 // The rows that named no object, and the objects no row named.
@@ -356,22 +397,11 @@ void NoteRows(const RowsSeen& seen, const std::string& name, ImportReport& repor
 }  // namespace
 
 std::string CsvText(const TablesImage& tables) {
-  std::string out = "Category,Section,Name";
-  for (const RecordField& field : RecordFields) {
-    if (field.kind == FieldKind::Prerequisites)
-      out += ",Prerequisite1,Prerequisite2";
-    else
-      out += std::string(",") + field.key;
-  }
-  out += "\r\n";
+  std::string out = HeaderRow();
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
       const uint8_t* record = RecordIn(tables, category, i);
-      out += InfoOf(category).word;
-      out += ',';
-      Cell(out, SectionName(category, i));
-      out += ',';
-      Cell(out, ObjectTitle(category, i));
+      RowStart(out, category, i);
       for (const RecordField& field : RecordFields) {
         const bool has = HasField(field, category);
         const FieldRef ref = has ? RefOf(field, category) : FieldRef{0, 0};
@@ -385,6 +415,55 @@ std::string CsvText(const TablesImage& tables) {
       out += "\r\n";
     }
   return out;
+}
+
+MergedRules ChangesCsvText(const TablesImage& tables) {
+  MergedRules result;
+  const TablesImage defaults = DefaultTables();
+  std::string& out = result.text;
+  out = HeaderRow();
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i) {
+      const FieldSet give = FieldsToGive(tables, category, i);
+      if (give.none()) continue;
+      const bool complete = IsCompleteSection(category, give);
+      const uint8_t* record = RecordIn(tables, category, i);
+      const uint8_t* builtIn = RecordIn(defaults, category, i);
+      RowStart(out, category, i);
+      ++result.sectionsAdded;
+      for (const RecordField& field : RecordFields) {
+        const bool has = HasField(field, category) && give[FieldIndex(field)];
+        const FieldRef ref = HasField(field, category) ? RefOf(field, category) : FieldRef{0, 0};
+        std::string text;
+        if (field.kind != FieldKind::Prerequisites) {
+          out += ',';
+          if (!has) continue;
+          if (!ExactValueText(field, category, record, text))
+            result.problems.push_back(Bracketed({category, i}) + " " + field.key +
+                                      ": the tables hold a value that no spreadsheet cell gives back");
+          Cell(out, text);
+          ++result.keysInNewSections;
+          continue;
+        }
+        // Each half on its own: an empty cell keeps the built-in half, or is 0 in a complete row.
+        for (const FieldRef half : {ref, SecondRef(ref)}) {
+          out += ',';
+          const int16_t value = ReadField(record, half);
+          if (!has || value == (complete ? 0 : ReadField(builtIn, half))) continue;
+          if (!ExactBuildingText(value, text))
+            result.problems.push_back(Bracketed({category, i}) + " " + field.key +
+                                      ": the tables hold a value that no spreadsheet cell gives back");
+          Cell(out, text);
+          ++result.keysInNewSections;
+        }
+      }
+      out += "\r\n";
+    }
+  if (!result.Accepted() || result.sectionsAdded == 0) return result;
+  TablesImage check = defaults;
+  if (!ReadRulesCsv(out, "the changes", check).Accepted() || check != tables)
+    result.problems.push_back("the spreadsheet of the changes would not read back as the tables");
+  return result;
 }
 
 void ExportCsvFile(const char* name) {

@@ -72,6 +72,7 @@ bool ParseOwner(std::string_view text, int16_t& out, std::string& why) {
 
 // "none" is the weapon at 36, the one the writer names so; index 0 has no name.
 bool ParseWeapon(std::string_view text, int16_t& out, std::string& why) {
+  if (text == "0") return out = 0, true;  // no weapon, where a partial section must say so
   for (int i = WeaponCount - 1; i >= 1; --i)
     if (SameWord(text, WeaponKeys[i])) return out = static_cast<int16_t>(i), true;
   why = "not a weapon name";
@@ -94,6 +95,7 @@ bool ParseCode(std::string_view code, int16_t& out, std::string& why) {
     why = "empty building code";
     return false;
   }
+  if (code == "0") return out = 0, true;  // no building, where a partial section must say so
   for (int i = 1; i <= BuildingCount; ++i)
     if (SameWord(code, BuildingCodes[i])) return out = static_cast<int16_t>(i), true;
   why = "unknown building code " + std::string(code);
@@ -299,4 +301,43 @@ std::string ValueWords(FieldKind kind, int16_t value) {
     case FieldKind::Prerequisites: return BuildingIndex(value) != 0 ? BuildingCodes[BuildingIndex(value)] : "";
   }
   return "";
+}
+
+bool ExactValueText(const RecordField& field, Category category, const uint8_t* record, std::string& text) {
+  const FieldRef ref = RefOf(field, category);
+  const int16_t value = ReadField(record, ref);
+  switch (field.kind) {
+    case FieldKind::Number:
+    case FieldKind::PositiveNumber: text = std::to_string(value); return true;
+    case FieldKind::Switch:
+      text = value ? "yes" : "no";
+      return value == 0 || value == 1;
+    case FieldKind::Armour:
+      if (value < 1 || value >= ArmourKinds) return false;
+      text = ArmourWords[value];
+      return true;
+    case FieldKind::Owner:
+      if (value < 0 || value >= OwnerKinds) return false;
+      text = OwnerWords[value];
+      return true;
+    case FieldKind::Weapon:
+      // Index 0 and 36 share the name "none", which reads as 36.
+      if (WeaponIndex(value) != value) return false;
+      text = value == 0 ? "0" : WeaponKeys[value];
+      return true;
+    case FieldKind::Prerequisites: {
+      const int16_t second = ReadField(record, SecondRef(ref));
+      std::string b;
+      if (!ExactBuildingText(value, text) || !ExactBuildingText(second, b)) return false;
+      if (second != 0) text += "," + b;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ExactBuildingText(int16_t value, std::string& text) {
+  if (BuildingIndex(value) != value) return false;
+  text = value == 0 ? "0" : BuildingCodes[value];
+  return true;
 }

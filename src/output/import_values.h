@@ -55,3 +55,9 @@ std::vector<ValueChange> Changes(const TablesImage& before, const TablesImage& a
 ImportReport FinishImport(ImportReport report, const TablesImage& read, TablesImage& tables);
 // A value in the words the writer writes it; "" where it writes no line.
 std::string ValueWords(FieldKind kind, int16_t value);
+// The value text that ParseValue reads back as exactly the record's value, whether or not the
+// section around it is complete ("0" for no weapon or building); false when no text does (a
+// value that only a damaged settings block holds).
+bool ExactValueText(const RecordField& field, Category category, const uint8_t* record, std::string& text);
+// One prerequisite as ParseOneBuilding reads it back: a building code, or "0" for none.
+bool ExactBuildingText(int16_t value, std::string& text);

@@ -39,3 +39,11 @@ std::string ImportSummary(const ImportReport& report, const std::string& name) {
   return head + count(report.ignoredSections, "section", "sections") + " and " +
          count(report.ignoredKeys, "key", "keys") + " ignored.";
 }
+
+std::string OtherSectionsNote(const ImportReport& report, const std::string& name) {
+  if (report.spreadsheet || report.ignoredSections == 0) return "";
+  const int n = report.ignoredSections;
+  return name + ": its other " + std::to_string(n) + (n == 1 ? " section is" : " sections are") +
+         " not edited here; Save writes the game's standard text for them and keeps the RULES.INI it replaces as "
+         "RULES.INI.bak-<date>-<time>; --write-into keeps them.";
+}

@@ -21,3 +21,7 @@ std::string ChangeLine(const ValueChange& change);
 // "Imported NAME: 3 values changed, 2 notes; 45 sections and 3 keys ignored."
 // (a spreadsheet: "...; 1 column ignored.")
 std::string ImportSummary(const ImportReport& report, const std::string& name);
+
+// For a drop onto the window: what a Save does with the sections a RULES.INI has besides
+// the objects' ("" when it has none, or for a spreadsheet).
+std::string OtherSectionsNote(const ImportReport& report, const std::string& name);

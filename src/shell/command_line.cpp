@@ -8,6 +8,7 @@
 #include "output/rules_writer.h"
 #include "shell/app.h"
 #include "shell/import.h"
+#include "shell/own_rules.h"
 #include "shell/rules_backup.h"
 #include "shell/settings.h"
 
@@ -37,7 +38,8 @@ bool TakeValue(const char* option, int argc, const char* const* argv, int& i, st
 }  // namespace
 
 const char* const UsageText =
-    "Usage: varnok [--import FILE]... [--export FILE] [--save]\n"
+    "Usage: varnok [--import FILE]... [--export FILE] [--write-into FILE]\n"
+    "              [--export-changes FILE] [--save]\n"
     "       varnok --help | --version\n"
     "\n"
     "Without options the editor opens its window with the stored tables.\n"
@@ -46,6 +48,13 @@ const char* const UsageText =
     "                 than once, applied in order; alone, the window then opens\n"
     "  --export FILE  write the tables to FILE: .csv as a spreadsheet, any other\n"
     "                 name as RULES.INI text; no window opens\n"
+    "  --write-into FILE  write the tables into your own RULES.INI, FILE, which\n"
+    "                 must exist: only the lines of changed values change, every\n"
+    "                 other section, comment and line stays; the old file is kept\n"
+    "                 as FILE.bak-<date>-<time>; no window opens\n"
+    "  --export-changes FILE  write only what differs from the built-in values:\n"
+    "                 .csv as a spreadsheet, any other name as RULES.INI text; no\n"
+    "                 window opens\n"
     "  --save         do what the Save button does: RULES.INI in the current\n"
     "                 directory and the tables stored in the program file; no\n"
     "                 window opens\n"
@@ -53,8 +62,10 @@ const char* const UsageText =
     "  --version      show the version\n"
     "\n"
     "Exit codes: 0 done; 64 options not understood, or an output file refused (the\n"
-    "program file itself, or not a regular file); 65 an import was refused\n"
-    "(nothing was changed); otherwise the runtime error's number (2: file not found).\n";
+    "program file itself, or not a regular file; for --write-into a missing one);\n"
+    "65 an import was refused, or --write-into or --export-changes could not write\n"
+    "the tables so that they read back (nothing was changed); otherwise the runtime\n"
+    "error's number (2: file not found).\n";
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
@@ -65,6 +76,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       line.imports.push_back(value);
     } else if (TakeValue("--export", argc, argv, i, value, line.error)) {
       line.exportTo = value;
+    } else if (TakeValue("--write-into", argc, argv, i, value, line.error)) {
+      line.writeInto = value;
+    } else if (TakeValue("--export-changes", argc, argv, i, value, line.error)) {
+      line.exportChanges = value;
     } else if (std::strcmp(arg, "--save") == 0) {
       line.save = true;
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -128,6 +143,14 @@ int RunWithoutWindow(const CommandLine& line) {
       return ExitUsage;
     }
   }
+  const std::string refusals[2] = {line.writeInto.empty() ? "" : WriteIntoRefusal(line.writeInto),
+                                   line.exportChanges.empty() ? "" : OutputRefusal(line.exportChanges)};
+  for (const std::string& refusal : refusals)
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "varnok: %s\n", refusal.c_str());
+      std::fflush(stderr);
+      return ExitUsage;
+    }
   LoadTables();
   for (const std::string& path : line.imports)
     if (!ImportRulesFile(path)) return ExitRefused;
@@ -140,6 +163,10 @@ int RunWithoutWindow(const CommandLine& line) {
     }
     std::fprintf(stderr, "Exported the tables to %s\n", line.exportTo.c_str());
   }
+  if (!line.writeInto.empty())
+    if (const int code = WriteIntoRulesFile(line.writeInto); code != 0) return code;
+  if (!line.exportChanges.empty())
+    if (const int code = ExportChangesFile(line.exportChanges); code != 0) return code;
   if (line.save) {
     Save();
     std::fprintf(stderr, "Saved %s and the tables in %s\n", RulesFileName, ProgramFile().c_str());
@@ -152,6 +179,6 @@ void SetStartImports(const std::vector<std::string>& paths) { StartImports = pat
 
 bool ImportStartFiles() {
   for (const std::string& path : StartImports)
-    if (!ImportRulesFile(path)) return false;
+    if (!ImportRulesFile(path, true)) return false;
   return true;
 }

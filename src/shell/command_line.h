@@ -11,12 +11,14 @@ constexpr int ExitRefused = 65;  // an import was refused
 struct CommandLine {
   std::vector<std::string> imports;  // in the order given
   std::string exportTo;              // empty: no --export
+  std::string writeInto;             // empty: no --write-into
+  std::string exportChanges;         // empty: no --export-changes
   bool save = false;
   bool help = false;
   bool version = false;
   std::string error;  // set: the arguments are not understood
-  // --export and --save need no window and never open one.
-  bool WithoutWindow() const { return save || !exportTo.empty(); }
+  // --export, --write-into, --export-changes and --save need no window and never open one.
+  bool WithoutWindow() const { return save || !exportTo.empty() || !writeInto.empty() || !exportChanges.empty(); }
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -49,7 +49,7 @@ std::string ReadText(InputFile& file) {
   return text;
 }
 
-ImportReport ImportText(const std::string& text, const std::string& path) {
+ImportReport ImportText(const std::string& text, const std::string& path, bool window) {
   TablesImage tables = WorkingTables();
   ImportReport report;
   try {
@@ -64,6 +64,8 @@ ImportReport ImportText(const std::string& text, const std::string& path) {
     for (const std::string& note : report.notes) std::fprintf(stderr, "%s\n", note.c_str());
     for (const ValueChange& change : report.changes) std::fprintf(stderr, "%s\n", ChangeLine(change).c_str());
     std::fprintf(stderr, "%s\n", ImportSummary(report, BaseName(path)).c_str());
+    if (const std::string others = OtherSectionsNote(report, BaseName(path)); window && !others.empty())
+      std::fprintf(stderr, "%s\n", others.c_str());
     SetWorkingTables(tables);
   } else {
     std::fprintf(stderr, "Import of %s refused; nothing was changed.\n", BaseName(path).c_str());
@@ -106,7 +108,7 @@ void ReportRefusedOpen(const std::string& path, const std::string& problem) {
 
 }  // namespace
 
-bool ImportRulesFile(const std::string& path) {
+bool ImportRulesFile(const std::string& path, bool window) {
   InputFile file;
   std::string problem;
   if (!OpenImport(file, path, problem)) {
@@ -114,7 +116,7 @@ bool ImportRulesFile(const std::string& path) {
     ReportRefusedOpen(path, problem);
     return false;
   }
-  return ImportText(ReadText(file), path).Accepted();
+  return ImportText(ReadText(file), path, window).Accepted();
 }
 
 void ImportDroppedFiles() {
@@ -128,7 +130,7 @@ void ImportDroppedFiles() {
       ShowRefusal({problem}, 0);
       continue;
     }
-    ImportReport report = ImportText(ReadText(file), path);
+    ImportReport report = ImportText(ReadText(file), path, true);
     if (!report.Accepted()) ShowRefusal(report.problems, report.moreProblems);
   }
 }

@@ -7,8 +7,9 @@
 // Reads path (a spreadsheet by its ".csv" name, else a RULES.INI) into the working tables.
 // Accepted: the notes and a one-line summary on standard error. Refused: every problem on
 // standard error and the tables unchanged. A file that cannot be read ends the program
-// with the runtime error report.
-bool ImportRulesFile(const std::string& path);
+// with the runtime error report. window: the window opens after it, and the summary also
+// says what a Save does with the file's other sections.
+bool ImportRulesFile(const std::string& path, bool window = false);
 
 // The start of a frame: imports every file dropped onto the window since the last frame.
 // A file that cannot be read or is refused changes nothing and is shown in one box; the
