@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "output/import_values.h"
-#include "output/rules_import.h"
+#include "output/ini_reader.h"
 
 namespace {
 

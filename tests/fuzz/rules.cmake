@@ -4,6 +4,7 @@ set(RULES_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=u
   -fno-omit-frame-pointer)
 set(RULES_READER_SOURCES
   ${CMAKE_SOURCE_DIR}/src/output/ini_reader.cpp ${CMAKE_SOURCE_DIR}/src/output/csv.cpp
+  ${CMAKE_SOURCE_DIR}/src/output/import_report.cpp ${CMAKE_SOURCE_DIR}/src/output/rules_changes.cpp
   ${CMAKE_SOURCE_DIR}/src/output/import_values.cpp ${CMAKE_SOURCE_DIR}/src/output/rules_import.cpp
   ${CMAKE_SOURCE_DIR}/src/output/rules_writer.cpp ${CMAKE_SOURCE_DIR}/src/output/template.cpp
   ${CMAKE_SOURCE_DIR}/src/output/text_file.cpp ${CMAKE_SOURCE_DIR}/src/rules/fields.cpp
