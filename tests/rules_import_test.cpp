@@ -614,6 +614,36 @@ TEST(RulesImportReport, AFileThatCarriesNoObjectIsRefused) {
   }
 }
 
+TEST(RulesImportReport, EachObjectHasItsOwnNumberInTableOrder) {
+  int expected = 0;
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i)
+      EXPECT_EQ(ObjectNumber({category, i}), expected++) << SectionName(category, i);
+  EXPECT_EQ(expected, ObjectCount);
+}
+
+TEST(RulesImportReport, TheFinishHandsTheCopyBackOnlyWhenNothingWasRefused) {
+  TablesImage defaults = DefaultTables();
+  const int16_t cost = Tank(defaults).Cost;
+  TablesImage read = defaults;
+  Tank(read).Cost = 1234;
+  Tank(read).Speed = 3;
+
+  TablesImage tables = DefaultTables();
+  ImportReport refused;
+  refused.Refuse("t.ini line 1: refused");
+  refused = FinishImport(std::move(refused), read, tables);
+  EXPECT_EQ(tables, DefaultTables());
+  EXPECT_TRUE(refused.changes.empty());
+  EXPECT_EQ(refused.changed, 0);
+
+  const ImportReport accepted = FinishImport(ImportReport{}, read, tables);
+  EXPECT_EQ(tables, read);
+  ASSERT_EQ(accepted.changed, 2);
+  ASSERT_EQ(accepted.changes.size(), 2u);
+  EXPECT_EQ(ChangeLine(accepted.changes[0]), "[1TNK] Cost: " + std::to_string(cost) + " -> 1234");
+}
+
 TEST(RulesCsv, SeparatorLinesTotalRowsAndQuotes) {
   struct Case {
     std::string text;

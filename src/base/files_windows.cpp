@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
 #include "base/files.h"
 #include "base/files_common.h"
 #include "base/runtime_error.h"
@@ -37,11 +38,6 @@ constexpr intptr_t NoHandle = -1;  // INVALID_HANDLE_VALUE
 
 [[noreturn]] void Fail(const char* place, const char* action, const std::string& path, DWORD error) {
   RuntimeError(DosErrorCodeOfWindows(error), place,
-               std::string("cannot ") + action + " " + path + ": " + WindowsErrorWords(error));
-}
-
-[[noreturn]] void FailWrite(const char* place, const char* action, const std::string& path, DWORD error) {
-  RuntimeError(DosWriteErrorCodeOfWindows(error), place,
                std::string("cannot ") + action + " " + path + ": " + WindowsErrorWords(error));
 }
 
@@ -122,8 +118,6 @@ bool RemoveFile(const std::wstring& path) {
   return DeleteFileW(path.c_str()) != 0;
 }
 
-bool RemoveAside(const std::wstring& path);
-
 std::string Absolute(const std::string& path, const char* place) {
   const std::wstring wide = SystemPath(path, place);
   const DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -158,66 +152,6 @@ void ForEachFile(const std::string& pattern, Each each) {
     if (!each(Narrow(found.cFileName))) break;
   } while (FindNextFileW(search, &found));
   FindClose(search);
-}
-
-// The files that the journals beside target name, as full paths: commits of other program
-// files killed between their renames, which their own next starts finish. False when one
-// cannot be read (a commit under way holds its journal): then no file may be taken for a
-// leftover.
-bool JournalNamedFiles(const std::string& target, std::vector<std::wstring>& named) {
-  bool readable = true;
-  for (const char* tail : {"", UndoSuffix}) {
-    ForEachFile(DirectoryPrefix(target) + "*" + JournalMarker + tail, [&](const std::string& name) {
-      if (!IsJournalName(name, true)) return true;
-      HANDLE h = CreateFileW(SystemPath(DirectoryPrefix(target) + name, "RemoveFiles").c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (h == INVALID_HANDLE_VALUE) {
-        readable = GetLastError() == ERROR_FILE_NOT_FOUND;  // finished meanwhile
-        return readable;
-      }
-      std::vector<std::string> files;
-      AddJournalFiles(ReadWhole(h), files);
-      CloseHandle(h);
-      // In the form the candidates take ('\\' for '/').
-      for (const std::string& f : files) named.push_back(Widen(Absolute(f, "RemoveFiles")));
-      return true;
-    });
-  }
-  return readable;
-}
-
-// Removes what killed runs left beside target: the regular files that pattern (beside
-// target) finds and match accepts, that no running editor holds open and that no journal
-// there names. aside: old files set aside by a commit, removed as such.
-template <typename Match>
-void RemoveOwnFiles(const std::string& target, const std::string& pattern, Match match, bool aside) {
-  std::vector<std::string> candidates;
-  ForEachFile(pattern, [&](const std::string& name) {
-    if (match(name)) candidates.push_back(name);
-    return true;
-  });
-  std::vector<std::wstring> named;
-  if (candidates.empty() || !JournalNamedFiles(target, named)) return;
-  for (const std::string& name : candidates) {
-    const std::string path = DirectoryPrefix(target) + name;
-    const std::wstring full = Widen(Absolute(path, "RemoveFiles"));
-    if (std::any_of(named.begin(), named.end(), [&](const std::wstring& n) {
-          return CompareStringOrdinal(n.c_str(), -1, full.c_str(), -1, TRUE) == CSTR_EQUAL;
-        }))
-      continue;
-    const std::wstring wide = SystemPath(path, "RemoveFiles");
-    if (aside) RemoveAside(wide); else RemoveFile(wide);
-  }
-}
-
-// Removes the regular files beside target named target + marker + random letters + suffix.
-void RemoveOwnFiles(const std::string& target, const char* marker) {
-  const std::string head = BaseName(target) + marker;
-  // File names compare without case on Windows.
-  RemoveOwnFiles(target, target + marker + "*" + TempSuffix,
-                 [&](const std::string& name) { return IsTempName(name, head, true); },
-                 std::strcmp(marker, AsideMarker) == 0);
 }
 
 DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
@@ -327,80 +261,6 @@ bool RemoveAside(const std::wstring& path) {
   return removed;
 }
 
-bool Exists(const std::wstring& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
-
-// The journal of a commit: created with no sharing and held open for the whole commit, which
-// makes it the lock that keeps two editors' commits apart. One left by a killed run (no one
-// holds it) is finished or undone first. Returns the open journal, or INVALID_HANDLE_VALUE
-// with the error kept.
-void ApplyJournal(HANDLE journal, const char* place);
-
-HANDLE TakeJournal(const std::wstring& path, const char* place) {
-  for (int attempt = 0;; ++attempt) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return h;
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
-      HANDLE left = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (left != INVALID_HANDLE_VALUE) {
-        ApplyJournal(left, place);
-        continue;
-      }
-      // Held by a commit under way, or just being removed by one that ended.
-      const DWORD busy = GetLastError();
-      if (!HeldByAnother(busy) && busy != ERROR_ACCESS_DENIED) return INVALID_HANDLE_VALUE;
-    } else if (!HeldByAnother(error)) {
-      return INVALID_HANDLE_VALUE;
-    }
-    // Another editor commits: it is done within moments.
-    if (attempt >= HoldRetries * 5) return INVALID_HANDLE_VALUE;
-    Sleep(HoldRetryMs);
-  }
-}
-
-// Removes an open journal once it is closed (a killed run closes it too, but without this).
-void DropJournal(HANDLE journal) {
-  FILE_DISPOSITION_INFO gone = {TRUE};
-  SetFileInformationByHandle(journal, FileDispositionInfo, &gone, sizeof gone);
-  CloseHandle(journal);
-}
-
-bool WriteJournal(HANDLE journal, const std::string& content) {
-  LARGE_INTEGER zero = {};
-  if (!SetFilePointerEx(journal, zero, nullptr, FILE_BEGIN)) return false;
-  DWORD written = 0;
-  return WriteFile(journal, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-         written == content.size() && SetEndOfFile(journal) && FlushFileBuffers(journal);
-}
-
-// Finishes (forward) or undoes the commit that a left journal names, then removes it.
-void ApplyJournal(HANDLE journal, const char* place) {
-  const std::string content = ReadWhole(journal);
-  std::vector<JournalEntry> entries;
-  bool forward = true;
-  if (DecodeJournal(content, entries, forward)) {
-    for (const JournalEntry& e : entries) {
-      const std::wstring target = SystemPath(e.target, place), temp = SystemPath(e.temp, place);
-      if (forward) {
-        if (!Exists(temp)) continue;
-        // As the commit does: the old file steps aside first (a running program file can
-        // be renamed, not replaced).
-        if (!e.backup.empty() && !Exists(SystemPath(e.backup, place)) && Exists(target))
-          MoveFileExW(target.c_str(), SystemPath(e.backup, place).c_str(), MOVEFILE_WRITE_THROUGH);
-        MoveOver(temp, target);
-      } else {
-        if (!e.backup.empty() && Exists(SystemPath(e.backup, place))) MoveOver(SystemPath(e.backup, place), target);
-        RemoveFile(temp);
-      }
-    }
-    for (const JournalEntry& e : entries)
-      if (!e.backup.empty()) RemoveAside(SystemPath(e.backup, place));
-  }
-  DropJournal(journal);
-}
-
 }  // namespace
 
 bool TryOpenInput(InputFile& file, const std::string& path, const char* place) {
@@ -480,57 +340,10 @@ void InputFile::CloseInputHandle(intptr_t& handle) { CloseHandleOf(handle); }
 
 void CloseInput(InputFile& file) { CloseHandleOf(file.handle); }
 
-void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,
-                      const char* place) {
-  ResetReplacement(r, target, kind, sync, place);
-
-  const std::wstring wideTarget = SystemPath(target, place);
-  const DWORD attributes = AttributesOf(wideTarget);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (IsDirectory(attributes)) RuntimeError(ErrAccessDenied, place, "cannot replace " + target + ": it is a directory");
-    // A link in a document's place is replaced, never followed; the program file is a file.
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && kind == TargetKind::ProgramFile)
-      RuntimeError(ErrAccessDenied, place, "cannot replace " + target + ": it is not a regular file");
-    // The program copy keeps the file's marks.
-    if (kind == TargetKind::ProgramFile) r.mode = attributes & KnownAttributes;
-  } else {
-    const DWORD error = GetLastError();
-    if (kind == TargetKind::ProgramFile || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND))
-      Fail(place, "replace", target, error);
-  }
-
-  RemoveOwnFiles(target, TempMarker);
-  for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
-    std::string name = target + TempMarker + RandomLetters() + TempSuffix;
-    HANDLE h = CreateFileW(SystemPath(name, place).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      r.temp = std::move(name);
-      r.handle = FromHandle(h);
-      TrackReplacement(&r);
-      return;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  const DWORD error = GetLastError();
-  FailWrite(place, "create a new file in the directory", FolderOf(target, place), error);
-}
-
-void WriteReplacement(Replacement& r, const void* data, size_t len) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  while (len > 0) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(len, 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(AsHandle(r.handle), p, chunk, &written, nullptr))
-      FailWrite(r.place, "write", r.target, GetLastError());
-    if (written == 0) RuntimeError(ErrDiskWrite, r.place, "cannot write " + r.target + ": the disk is full");
-    p += written;
-    len -= written;
-  }
-}
-
 namespace {
 
+// Writes behind an attribute change may set the archive mark again: the marks kept in
+// r.mode are set once more after the last write.
 void ApplyAttributes(Replacement& r) {
   FILE_BASIC_INFO info = {};
   if (!GetFileInformationByHandleEx(AsHandle(r.handle), FileBasicInfo, &info, sizeof info)) return;
@@ -544,120 +357,207 @@ void ApplyAttributes(Replacement& r) {
   (void)SetFileInformationByHandle(AsHandle(r.handle), FileBasicInfo, &info, sizeof info);
 }
 
-}  // namespace
-
-// On the open file: the handle keeps its write access, and a read-only file can still be
-// moved into place. Kept in mode, to be set again once the last byte is written.
-void SetReplacementAttributes(Replacement& r, int attributes) {
-  r.mode = static_cast<uint32_t>(attributes) & KnownAttributes;
-  ApplyAttributes(r);
-}
-
-void FinishReplacement(Replacement& r) {
-  if (r.sync && !FlushFileBuffers(AsHandle(r.handle))) FailWrite(r.place, "write", r.target, GetLastError());
-  // Writes behind the attribute change may have set the archive mark again.
-  if (r.mode != 0) ApplyAttributes(r);
-  // The handle stays open until the commit: an open file cannot be removed by another
-  // editor's sweep.
-}
-
-namespace {
-
-// Puts back what the commit replaced before entry failed, newest first, and removes every
-// backup; reports nothing.
-void UndoCommit(Replacement* const* list, size_t count, size_t failed, HANDLE journal,
-                const std::vector<JournalEntry>& entries) {
-  // From here a killed run is undone at the next start, not finished.
-  WriteJournal(journal, EncodeJournal(entries, false));
-  for (size_t i = failed; i-- > 0;) {
-    Replacement& r = *list[i];
-    if (!r.backup.empty()) MoveOver(SystemPath(r.backup, r.place), SystemPath(r.target, r.place));
-  }
-  for (size_t i = 0; i < count; ++i) {
-    if (!list[i]->backup.empty()) RemoveAside(SystemPath(list[i]->backup, list[i]->place));
-    list[i]->backup.clear();
-  }
-  DropJournal(journal);
-}
-
-}  // namespace
+FsError Result(bool done) { return done ? 0 : static_cast<FsError>(GetLastError()); }
 
 // Every old file steps aside by a rename (that is its backup) before the new one takes its
 // name, and goes once all are in place: a running program's file takes no writes and no
 // deletion, but a rename; a read-only RULES.INI is renamed without touching its marks; and
-// a second name (a hard link) of either keeps its content and marks.
-void CommitReplacements(Replacement* const* list, size_t count) {
-  if (count == 0) return;
-  Replacement& first = *list[0];
-  HANDLE journal = TakeJournal(SystemPath(JournalPath(first.target), first.place), first.place);
-  if (journal == INVALID_HANDLE_VALUE) FailWrite(first.place, "replace", first.target, GetLastError());
-  std::vector<JournalEntry> entries;
-  for (size_t i = 0; i < count; ++i) {
-    Replacement& r = *list[i];
-    r.backup.clear();
-    if (Exists(SystemPath(r.target, r.place)))
-      r.backup = Absolute(r.target + AsideMarker + RandomLetters() + TempSuffix, r.place);
-    entries.push_back({Absolute(r.target, r.place), Absolute(r.temp, r.place), r.backup});
+// a second name (a hard link) of either keeps its content and marks. The journal, held open
+// with no sharing, keeps two editors' commits apart.
+class WindowsFiles final : public FileSystem {
+ public:
+  FsSemantics Semantics() const override {
+    FsSemantics how;
+    how.asideVacates = true;
+    how.closeBeforeMove = true;
+    how.journalIsLock = true;
+    how.ignoreCase = true;
+    return how;
   }
-  if (!WriteJournal(journal, EncodeJournal(entries, true))) {
-    const DWORD error = GetLastError();
-    DropJournal(journal);
-    FailWrite(first.place, "replace", first.target, error);
+
+  std::string Words(FsError error) const override { return WindowsErrorWords(error); }
+  int DosCode(FsError error, bool write) const override {
+    return write ? DosWriteErrorCodeOfWindows(error) : DosErrorCodeOfWindows(error);
   }
-  for (size_t i = 0; i < count; ++i) {
-    Replacement& r = *list[i];
-    const std::wstring temp = SystemPath(r.temp, r.place), target = SystemPath(r.target, r.place);
-    CloseHandleOf(r.handle);
-    const bool aside = r.backup.empty() || MoveAside(target, SystemPath(r.backup, r.place));
-    const bool ok = aside && MoveOver(temp, target);
-    if (!ok) {
-      const DWORD error = GetLastError();
-      // This one's own old file first: it goes back to its name.
-      if (aside && !r.backup.empty())
-        MoveFileExW(SystemPath(r.backup, r.place).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-      UndoCommit(list, count, i, journal, entries);
-      FailWrite(r.place, "replace", r.target, error);
+  bool IsNotFound(FsError error) const override {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+  FsError DiskFull() const override { return ERROR_DISK_FULL; }
+
+  std::string Absolute(const std::string& path, const char* place) override { return ::Absolute(path, place); }
+  std::string FolderOf(const std::string& path, const char* place) override { return ::FolderOf(path, place); }
+  std::string BaseName(const std::string& path) override { return ::BaseName(path); }
+  std::string Beside(const std::string& target, const std::string& name) override {
+    return DirectoryPrefix(target) + name;
+  }
+  std::string RandomLetters() override { return ::RandomLetters(); }
+
+  FsError Stat(const std::string& path, FsStat& st, const char* place) override {
+    const DWORD attributes = AttributesOf(SystemPath(path, place));
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
+    st.kind = IsDirectory(attributes)                           ? PathKind::Directory
+              : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? PathKind::Link
+                                                                  : PathKind::Regular;
+    st.mode = attributes & KnownAttributes;
+    st.owner = st.group = 0;
+    return 0;
+  }
+
+  CreateResult CreateExclusive(const std::string& path, CreateFor, FsHandle& handle, FsError& error,
+                               const char* place) override {
+    HANDLE h = CreateFileW(SystemPath(path, place).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      handle = FromHandle(h);
+      error = 0;
+      return CreateResult::Created;
     }
-    UntrackReplacement(&r);
-    r.temp.clear();
+    error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateResult::NameTaken
+                                                                       : CreateResult::Failed;
   }
+
+  FsError Write(FsHandle handle, const void* data, size_t len, size_t& written) override {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(len, 1u << 30));
+    DWORD done = 0;
+    if (!WriteFile(AsHandle(handle), data, chunk, &done, nullptr)) return GetLastError();
+    written = done;
+    return 0;
+  }
+
+  FsError Sync(FsHandle handle) override { return Result(FlushFileBuffers(AsHandle(handle)) != 0); }
   // The write-through moves are durable when they return; a directory has nothing to sync.
-  for (size_t i = 0; i < count; ++i) {
-    Replacement& r = *list[i];
-    if (!r.backup.empty()) RemoveAside(SystemPath(r.backup, r.place));  // the next start removes a running one
-    r.backup.clear();
-  }
-  DropJournal(journal);
-}
+  FsError SyncFolder(const std::string&) override { return 0; }
+  void Close(FsHandle& handle) override { CloseHandleOf(handle); }
 
-void CommitReplacement(Replacement& r) {
-  Replacement* list[] = {&r};
-  CommitReplacements(list, 1);
-}
+  // On the open file: the handle keeps its write access, and a read-only file can still be
+  // moved into place.
+  void SetMarks(Replacement& r, int attributes) override {
+    r.mode = static_cast<uint32_t>(attributes) & KnownAttributes;
+    ApplyAttributes(r);
+  }
+  FsError KeepOwnership(Replacement&, const char*&) override { return 0; }
+  void KeepMarks(Replacement& r) override {
+    if (r.mode != 0) ApplyAttributes(r);
+  }
 
-void DiscardReplacements() {
-  while (Replacement* r = TakePendingReplacement()) {
-    CloseHandleOf(r->handle);
-    if (!r->temp.empty()) RemoveFile(SystemPath(r->temp, r->place));
-    r->temp.clear();
+  AsideResult SetAside(const std::string& target, const std::string& backup, FsError& error,
+                       const char* place) override {
+    if (MoveAside(SystemPath(target, place), SystemPath(backup, place))) return AsideResult::Done;
+    error = GetLastError();
+    return AsideResult::Failed;
   }
-}
 
-void FinishInterruptedCommits(const std::string* targets, size_t count, const std::string* stems,
-                              size_t stemCount) {
-  if (count == 0) return;
-  constexpr const char* place = "LoadSettings";
-  HANDLE journal = TakeJournal(SystemPath(JournalPath(targets[0]), place), place);
-  if (journal != INVALID_HANDLE_VALUE) DropJournal(journal);
-  for (size_t i = 0; i < count; ++i) {
-    RemoveOwnFiles(targets[i], TempMarker);
-    RemoveOwnFiles(targets[i], AsideMarker);
+  FsError Move(const std::string& from, const std::string& to, bool replace, const char* place) override {
+    const std::wstring a = SystemPath(from, place), b = SystemPath(to, place);
+    return Result(replace ? MoveOver(a, b) : MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
   }
-  for (size_t i = 0; i < stemCount; ++i) {
-    const std::string stem = BaseName(stems[i]);
-    RemoveOwnFiles(stems[i], stems[i] + "*" + TempMarker + "*" + TempSuffix,
-                   [&](const std::string& name) { return IsTempNameUnder(name, stem, true); }, false);
+
+  FsError Remove(const std::string& path, RemoveWhat what, const char* place) override {
+    const std::wstring wide = SystemPath(path, place);
+    return Result(what == RemoveWhat::Aside ? RemoveAside(wide) : RemoveFile(wide));
   }
+
+  FsError ReadWhole(const std::string& path, std::string& content, const char* place) override {
+    HANDLE h = CreateFileW(SystemPath(path, place).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    content = ::ReadWhole(h);
+    CloseHandle(h);
+    return 0;
+  }
+
+  std::vector<FsHandle> LockFolders(const std::string*, size_t) override { return {}; }
+  void Unlock(std::vector<FsHandle>&) override {}
+
+  // One left by a killed run (no one holds it) is finished or undone first.
+  FsError TakeJournal(const std::string& journalPath, FsHandle& handle,
+                      const std::function<void(const std::string&)>& finishLeft, const char* place) override {
+    const std::wstring path = SystemPath(journalPath, place);
+    for (int attempt = 0;; ++attempt) {
+      HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_HIDDEN, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        handle = FromHandle(h);
+        return 0;
+      }
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+        HANDLE left = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (left != INVALID_HANDLE_VALUE) {
+          FsHandle open = FromHandle(left);
+          try {
+            finishLeft(::ReadWhole(left));
+          } catch (...) {
+            CloseHandleOf(open);  // a report thrown meanwhile leaves it for the next start
+            throw;
+          }
+          DropJournal(open);
+          continue;
+        }
+        // Held by a commit under way, or just being removed by one that ended.
+        const DWORD busy = GetLastError();
+        if (!HeldByAnother(busy) && busy != ERROR_ACCESS_DENIED) return busy;
+      } else if (!HeldByAnother(error)) {
+        return error;
+      }
+      // Another editor commits: it is done within moments.
+      if (attempt >= HoldRetries * 5) return GetLastError();
+      Sleep(HoldRetryMs);
+    }
+  }
+
+  FsError RewriteJournal(FsHandle handle, const std::string& content) override {
+    HANDLE journal = AsHandle(handle);
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(journal, zero, nullptr, FILE_BEGIN)) return GetLastError();
+    DWORD written = 0;
+    if (!WriteFile(journal, content.data(), static_cast<DWORD>(content.size()), &written, nullptr))
+      return GetLastError();
+    if (written != content.size()) return ERROR_DISK_FULL;
+    return Result(SetEndOfFile(journal) && FlushFileBuffers(journal));
+  }
+
+  // Removed once closed (a killed run closes it too, but without this).
+  void DropJournal(FsHandle& handle) override {
+    if (handle == NoHandle) return;
+    FILE_DISPOSITION_INFO gone = {TRUE};
+    SetFileInformationByHandle(AsHandle(handle), FileDispositionInfo, &gone, sizeof gone);
+    CloseHandleOf(handle);
+  }
+
+  void List(const std::string& target, std::vector<std::string>& names) override {
+    ForEachFile(DirectoryPrefix(target) + "*", [&](const std::string& name) {
+      names.push_back(name);
+      return true;
+    });
+  }
+
+  // In the form the candidates take ('\\' for '/'); names compare without case.
+  std::string Identity(const std::string& path) override { return ::Absolute(path, "RemoveFiles"); }
+
+  // A file that another run holds open (a live temporary file) cannot be removed.
+  void RemoveStale(const std::string& path, const std::vector<std::string>& named, RemoveWhat what) override {
+    const std::wstring full = Widen(::Absolute(path, "RemoveFiles"));
+    if (std::any_of(named.begin(), named.end(), [&](const std::string& n) {
+          return CompareStringOrdinal(Widen(n).c_str(), -1, full.c_str(), -1, TRUE) == CSTR_EQUAL;
+        }))
+      return;
+    const std::wstring wide = SystemPath(path, "RemoveFiles");
+    if (what == RemoveWhat::Aside)
+      RemoveAside(wide);
+    else
+      RemoveFile(wide);
+  }
+};
+
+}  // namespace
+
+FileSystem& PlatformFiles() {
+  static WindowsFiles files;
+  return files;
 }
 
 void SetFileAttributes(const std::string& name, int attributes) {

@@ -1,14 +1,16 @@
 // The tables as a spreadsheet (RFC 4180) and back: a header row, then one row per object;
 // columns by header name, separated by ",", ";" or tab.
+#include "output/csv.h"
+
 #include <cctype>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "rule_files/import_values.h"
-#include "rule_files/rules_changes.h"
-#include "rule_files/rules_import.h"
-#include "rule_files/rules_writer.h"
-#include "rule_files/text_file.h"
+#include "output/import_values.h"
+#include "output/rules_changes.h"
+#include "output/rules_writer.h"
+#include "output/text_file.h"
 
 namespace {
 
@@ -166,6 +168,232 @@ bool CategoryMatches(std::string_view cell, Category category) {
   return SameWord(cell, word) || SameWord(cell, word + "s");
 }
 
+// What each column of the header row is.
+struct CsvHeader {
+  std::vector<ColumnRole> columns;
+  int sectionColumn = -1;
+  int categoryColumn = -1;
+  FieldSet noColumn;  // a key without a column leaves no row partial
+};
+
+// What the rows came to, for the notes after them.
+struct RowsSeen {
+  std::vector<int> lineOf = std::vector<int>(ObjectCount, 0);  // per object; 0: no row
+  int noSection = 0;
+  int firstNoSection = 0;
+  int objectRows = 0;
+};
+
+// Checks the bytes, settles the separator and splits the text into records; false, with the
+// problem refused, when there is no header row to read.
+bool ReadRecords(std::string_view text, const std::string& name, std::vector<CsvRecord>& records,
+                 ImportReport& report) {
+  if (std::string problem = TextProblem(text, name); !problem.empty()) {
+    report.Refuse(problem);
+    return false;
+  }
+  text = TextBody(text);
+  std::string problem;
+  char sep = ',';
+  const bool sepLine = SeparatorLine(text, sep, problem, name);
+  if (!problem.empty()) {
+    report.Refuse(problem);
+    return false;
+  }
+  if (!sepLine) sep = DetectSeparator(text);
+  if (!SplitRecords(text, sep, sepLine ? 2 : 1, records, problem, name)) {
+    report.Refuse(problem);
+    return false;
+  }
+  if (records.empty()) {
+    report.Refuse(name + ": empty; no header row");
+    return false;
+  }
+  return true;
+}
+
+// The header: which column is what; a repeated name is found in one pass.
+CsvHeader MapHeader(const CsvRecord& row, const std::string& name, ImportReport& report) {
+  CsvHeader header;
+  std::vector<ColumnRole>& columns = header.columns;
+  std::unordered_map<std::string, size_t> firstColumn;
+  bool pairGiven = false, splitGiven = false;
+  for (const std::string& cell : row.cells) {
+    ColumnRole column;
+    column.header = std::string(TrimBlanks(cell));
+    const std::string_view h = column.header;
+    const int at = static_cast<int>(columns.size());
+    if (!h.empty()) {
+      const auto [first, isNew] = firstColumn.emplace(Lower(h), columns.size());
+      if (!isNew)
+        report.Refuse(LinePrefix(name, row.line) + "column " + column.header + " appears twice (columns " +
+                      std::to_string(first->second + 1) + " and " + std::to_string(at + 1) + ")");
+    }
+    if (SameWord(h, "Category")) {
+      column.role = Column::Category;
+      header.categoryColumn = at;
+    } else if (SameWord(h, "Section")) {
+      column.role = Column::Section;
+      header.sectionColumn = at;
+    } else if (SameWord(h, "Name")) {
+      column.role = Column::Name;
+    } else if (SameWord(h, "Prerequisite1") || SameWord(h, "Prerequisite2")) {
+      column.role = SameWord(h, "Prerequisite1") ? Column::First : Column::Second;
+      column.field = &PrerequisiteField();
+      splitGiven = true;
+    } else {
+      for (const RecordField& field : RecordFields)
+        if (SameWord(h, field.key)) {
+          column.role = field.kind == FieldKind::Prerequisites ? Column::Pair : Column::Field;
+          column.field = &field;
+          pairGiven = pairGiven || field.kind == FieldKind::Prerequisites;
+        }
+      if (column.role == Column::Unknown) ++report.ignoredKeys;
+    }
+    columns.push_back(column);
+  }
+  if (pairGiven && splitGiven)
+    report.Refuse(LinePrefix(name, row.line) + "both a Prerequisite column and Prerequisite1 or Prerequisite2");
+  if (header.sectionColumn < 0) report.Refuse(LinePrefix(name, row.line) + "no Section column");
+  for (const RecordField& field : RecordFields) {
+    bool given = false;
+    for (const ColumnRole& column : columns) given = given || column.field == &field;
+    header.noColumn[FieldIndex(field)] = !given;
+  }
+  return header;
+}
+
+void NoteMissingColumns(const CsvHeader& header, const std::string& name, ImportReport& report) {
+  std::string missing;
+  int missingCount = 0;
+  for (const RecordField& field : RecordFields)
+    if (header.noColumn[FieldIndex(field)]) missing += (missingCount++ ? ", " : "") + std::string(field.key);
+  if (missingCount > 0)
+    report.notes.push_back(name + ": no column " + missing +
+                           (missingCount == 1 ? "; its values were kept" : "; their values were kept"));
+}
+
+std::string_view CellAt(const CsvRecord& row, size_t j) {
+  return j < row.cells.size() ? TrimBlanks(row.cells[j]) : std::string_view{};
+}
+
+// The object a row is for, or false for a row to skip: one that names none (a total or a
+// blank row, only counted), or one refused as a whole.
+bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string& name, RowsSeen& seen,
+               ObjectRef& object, ImportReport& report) {
+  std::string_view section = CellAt(row, static_cast<size_t>(header.sectionColumn));
+  if (section.size() >= 2 && section.front() == '[' && section.back() == ']')
+    section = TrimBlanks(section.substr(1, section.size() - 2));
+  if (section.empty()) {
+    if (seen.noSection++ == 0) seen.firstNoSection = row.line;
+    return false;
+  }
+  ++seen.objectRows;
+  if (row.cells.size() > header.columns.size()) {
+    bool extra = false;
+    for (size_t j = header.columns.size(); j < row.cells.size(); ++j)
+      extra = extra || !TrimBlanks(row.cells[j]).empty();
+    if (extra) {
+      report.Refuse(LinePrefix(name, row.line) + "more cells than the header has columns");
+      return false;
+    }
+  }
+  if (!FindObject(section, object)) {
+    report.Refuse(LinePrefix(name, row.line) + "unknown section " + std::string(section));
+    return false;
+  }
+  int& first = seen.lineOf[static_cast<size_t>(ObjectNumber(object))];
+  if (first != 0) {
+    report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": section repeated (first at line " +
+                  std::to_string(first) + ")");
+    return false;
+  }
+  first = row.line;
+  // A wrong Category is refused, and the row's cells are still read for their own problems.
+  if (header.categoryColumn >= 0) {
+    std::string_view category = CellAt(row, static_cast<size_t>(header.categoryColumn));
+    if (!category.empty() && !CategoryMatches(category, object.category))
+      report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": Category " + std::string(category) +
+                    ", but it is " + ArticleWord(object.category));
+  }
+  return true;
+}
+
+// A row of an object, as its cells are read.
+struct ObjectRow {
+  int line;
+  ObjectRef object;
+  uint8_t* record;
+  bool complete;  // false: its empty cells keep their values
+};
+
+// One cell of a field's column into the object's record.
+void ReadCell(const ColumnRole& column, std::string_view value, const ObjectRow& row, const std::string& name,
+              ImportReport& report) {
+  const int line = row.line;
+  const ObjectRef& object = row.object;
+  const RecordField& field = *column.field;
+  const std::string& key = column.role == Column::Field || column.role == Column::Pair ? field.key : column.header;
+  if (!HasField(field, object.category)) {
+    if (!value.empty())
+      report.Refuse(ValueProblem(name, line, object, key, value, ArticleWord(object.category) + " has no " + key));
+    return;
+  }
+  if (value.empty() && !row.complete) return;
+  std::string why;
+  const FieldRef ref = RefOf(field, object.category);
+  if (column.role == Column::First || column.role == Column::Second) {
+    int16_t code = 0;
+    if (!ParseOneBuilding(value, code, why))
+      report.Refuse(ValueProblem(name, line, object, key, value, why));
+    else
+      WriteField(row.record, column.role == Column::First ? ref : SecondRef(ref), code);
+    return;
+  }
+  if (value.empty() && (field.kind == FieldKind::Armour || field.kind == FieldKind::Owner)) {
+    report.notes.push_back(LinePrefix(name, line) + Bracketed(object) + " has no " + key + "; its value was kept");
+    return;
+  }
+  int16_t parsed[2] = {0, 0};
+  if (!(value.empty() && field.kind == FieldKind::Weapon) && !ParseValue(field.kind, value, parsed, why)) {
+    report.Refuse(ValueProblem(name, line, object, key, value, why));
+    return;
+  }
+  StoreValue(row.record, field, object.category, parsed);
+}
+
+void ReadRow(const CsvRecord& row, const CsvHeader& header, const std::string& name, TablesImage& read,
+             RowsSeen& seen, ImportReport& report) {
+  ObjectRef object{};
+  if (!RowObject(row, header, name, seen, object, report)) return;
+  // A row that fills some cells but leaves one of an always-written key empty ("only my
+  // changes") keeps what its empty cells do not say, as a partial RULES.INI section does.
+  FieldSet filled;
+  for (size_t j = 0; j < header.columns.size(); ++j)
+    if (header.columns[j].field && !CellAt(row, j).empty()) filled.set(FieldIndex(*header.columns[j].field));
+  const bool complete = filled.none() || IsCompleteSection(object.category, filled | header.noColumn);
+  if (!complete)
+    report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) +
+                           ": a row with empty cells; they kept their values");
+  const ObjectRow at{row.line, object, RecordIn(read, object.category, object.index), complete};
+  for (size_t j = 0; j < header.columns.size(); ++j)
+    if (header.columns[j].field) ReadCell(header.columns[j], CellAt(row, j), at, name, report);
+}
+
+// The rows that named no object, and the objects no row named.
+void NoteRows(const RowsSeen& seen, const std::string& name, ImportReport& report) {
+  if (seen.noSection > 0)
+    report.notes.push_back(LinePrefix(name, seen.firstNoSection) +
+                           (seen.noSection == 1
+                                ? "a row with no Section was ignored"
+                                : std::to_string(seen.noSection) + " rows with no Section were ignored (the first here)"));
+  if (seen.objectRows == 0) report.Refuse(name + ": no object rows: expected a header row and a row per object");
+  int absent = 0;
+  for (int line : seen.lineOf)
+    if (line == 0) ++absent;
+  if (absent > 0 && seen.objectRows > 0) report.notes.push_back(AbsentObjectsNote(name, absent));
+}
+
 }  // namespace
 
 std::string CsvText(const TablesImage& tables) {
@@ -250,194 +478,14 @@ void ExportCsvFile(const char* name) {
 ImportReport ReadRulesCsv(std::string_view text, const std::string& name, TablesImage& tables) {
   ImportReport report;
   report.spreadsheet = true;
-  if (std::string problem = TextProblem(text, name); !problem.empty()) {
-    report.Refuse(problem);
-    return report;
-  }
-  text = TextBody(text);
   std::vector<CsvRecord> records;
-  std::string problem;
-  char sep = ',';
-  const bool sepLine = SeparatorLine(text, sep, problem, name);
-  if (!problem.empty()) {
-    report.Refuse(problem);
-    return report;
-  }
-  if (!sepLine) sep = DetectSeparator(text);
-  if (!SplitRecords(text, sep, sepLine ? 2 : 1, records, problem, name)) {
-    report.Refuse(problem);
-    return report;
-  }
-  if (records.empty()) {
-    report.Refuse(name + ": empty; no header row");
-    return report;
-  }
-
-  // The header: which column is what; a repeated name is found in one pass.
-  std::vector<ColumnRole> columns;
-  std::unordered_map<std::string, size_t> firstColumn;
-  int sectionColumn = -1, categoryColumn = -1;
-  bool pairGiven = false, splitGiven = false;
-  for (const std::string& cell : records[0].cells) {
-    ColumnRole column;
-    column.header = std::string(TrimBlanks(cell));
-    const std::string_view h = column.header;
-    const int at = static_cast<int>(columns.size());
-    if (!h.empty()) {
-      const auto [first, isNew] = firstColumn.emplace(Lower(h), columns.size());
-      if (!isNew)
-        report.Refuse(LinePrefix(name, records[0].line) + "column " + column.header + " appears twice (columns " +
-                      std::to_string(first->second + 1) + " and " + std::to_string(at + 1) + ")");
-    }
-    if (SameWord(h, "Category")) {
-      column.role = Column::Category;
-      categoryColumn = at;
-    } else if (SameWord(h, "Section")) {
-      column.role = Column::Section;
-      sectionColumn = at;
-    } else if (SameWord(h, "Name")) {
-      column.role = Column::Name;
-    } else if (SameWord(h, "Prerequisite1") || SameWord(h, "Prerequisite2")) {
-      column.role = SameWord(h, "Prerequisite1") ? Column::First : Column::Second;
-      column.field = &PrerequisiteField();
-      splitGiven = true;
-    } else {
-      for (const RecordField& field : RecordFields)
-        if (SameWord(h, field.key)) {
-          column.role = field.kind == FieldKind::Prerequisites ? Column::Pair : Column::Field;
-          column.field = &field;
-          pairGiven = pairGiven || field.kind == FieldKind::Prerequisites;
-        }
-      if (column.role == Column::Unknown) ++report.ignoredKeys;
-    }
-    columns.push_back(column);
-  }
-  if (pairGiven && splitGiven)
-    report.Refuse(LinePrefix(name, records[0].line) + "both a Prerequisite column and Prerequisite1 or Prerequisite2");
-  if (sectionColumn < 0) report.Refuse(LinePrefix(name, records[0].line) + "no Section column");
+  if (!ReadRecords(text, name, records, report)) return report;
+  const CsvHeader header = MapHeader(records[0], name, report);
   if (!report.Accepted()) return report;
-  FieldSet noColumn;  // a key without a column leaves no row partial
-  std::string missing;
-  int missingCount = 0;
-  for (const RecordField& field : RecordFields) {
-    bool given = false;
-    for (const ColumnRole& column : columns) given = given || column.field == &field;
-    if (!given) missing += (missingCount++ ? ", " : "") + std::string(field.key);
-    noColumn[FieldIndex(field)] = !given;
-  }
-  if (missingCount > 0)
-    report.notes.push_back(name + ": no column " + missing +
-                           (missingCount == 1 ? "; its values were kept" : "; their values were kept"));
-
+  NoteMissingColumns(header, name, report);
   TablesImage read = tables;
-  std::vector<int> rowOf(InfantryCount + VehicleCount + BuildingCount + 3, 0);
-  auto flat = [](const ObjectRef& o) {
-    int base = 0;
-    for (Category c : AllCategories) {
-      if (c == o.category) return base + o.index;
-      base += InfoOf(c).count;
-    }
-    return 0;
-  };
-  int noSection = 0, firstNoSection = 0, objectRows = 0;
-  for (size_t r = 1; r < records.size(); ++r) {
-    const CsvRecord& row = records[r];
-    auto cellAt = [&row](size_t j) -> std::string_view {
-      return j < row.cells.size() ? TrimBlanks(row.cells[j]) : std::string_view{};
-    };
-    std::string_view section = cellAt(static_cast<size_t>(sectionColumn));
-    if (section.size() >= 2 && section.front() == '[' && section.back() == ']')
-      section = TrimBlanks(section.substr(1, section.size() - 2));
-    // A total row or a blank row names no object.
-    if (section.empty()) {
-      if (noSection++ == 0) firstNoSection = row.line;
-      continue;
-    }
-    ++objectRows;
-    if (row.cells.size() > columns.size()) {
-      bool extra = false;
-      for (size_t j = columns.size(); j < row.cells.size(); ++j) extra = extra || !TrimBlanks(row.cells[j]).empty();
-      if (extra) {
-        report.Refuse(LinePrefix(name, row.line) + "more cells than the header has columns");
-        continue;
-      }
-    }
-    ObjectRef object{};
-    if (!FindObject(section, object)) {
-      report.Refuse(LinePrefix(name, row.line) + "unknown section " + std::string(section));
-      continue;
-    }
-    int& first = rowOf[static_cast<size_t>(flat(object))];
-    if (first != 0) {
-      report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": section repeated (first at line " +
-                    std::to_string(first) + ")");
-      continue;
-    }
-    first = row.line;
-    if (categoryColumn >= 0) {
-      std::string_view category = cellAt(static_cast<size_t>(categoryColumn));
-      if (!category.empty() && !CategoryMatches(category, object.category))
-        report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": Category " + std::string(category) +
-                      ", but it is " + ArticleWord(object.category));
-    }
-    // A row that fills some cells but leaves one of an always-written key empty ("only my
-    // changes") keeps what its empty cells do not say, as a partial RULES.INI section does.
-    FieldSet filled;
-    for (size_t j = 0; j < columns.size(); ++j)
-      if (columns[j].field && !cellAt(j).empty()) filled.set(FieldIndex(*columns[j].field));
-    const bool complete = filled.none() || IsCompleteSection(object.category, filled | noColumn);
-    if (!complete)
-      report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) +
-                             ": a row with empty cells; they kept their values");
-    uint8_t* record = RecordIn(read, object.category, object.index);
-    for (size_t j = 0; j < columns.size(); ++j) {
-      const ColumnRole& column = columns[j];
-      if (!column.field) continue;
-      const RecordField& field = *column.field;
-      std::string_view value = cellAt(j);
-      const std::string& key = column.role == Column::Field || column.role == Column::Pair ? field.key : column.header;
-      if (!HasField(field, object.category)) {
-        if (!value.empty())
-          report.Refuse(ValueProblem(name, row.line, object, key, value, ArticleWord(object.category) + " has no " + key));
-        continue;
-      }
-      if (value.empty() && !complete) continue;
-      std::string why;
-      const FieldRef ref = RefOf(field, object.category);
-      if (column.role == Column::First || column.role == Column::Second) {
-        int16_t code = 0;
-        if (!ParseOneBuilding(value, code, why))
-          report.Refuse(ValueProblem(name, row.line, object, key, value, why));
-        else
-          WriteField(record, column.role == Column::First ? ref : SecondRef(ref), code);
-        continue;
-      }
-      if (value.empty() && (field.kind == FieldKind::Armour || field.kind == FieldKind::Owner)) {
-        report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) + " has no " + key +
-                               "; its value was kept");
-        continue;
-      }
-      int16_t parsed[2] = {0, 0};
-      if (!(value.empty() && field.kind == FieldKind::Weapon) && !ParseValue(field.kind, value, parsed, why)) {
-        report.Refuse(ValueProblem(name, row.line, object, key, value, why));
-        continue;
-      }
-      StoreValue(record, field, object.category, parsed);
-    }
-  }
-  if (noSection > 0)
-    report.notes.push_back(LinePrefix(name, firstNoSection) +
-                           (noSection == 1 ? "a row with no Section was ignored"
-                                           : std::to_string(noSection) + " rows with no Section were ignored (the first here)"));
-  if (objectRows == 0) report.Refuse(name + ": no object rows: expected a header row and a row per object");
-  int absent = 0;
-  for (Category category : AllCategories)
-    for (int i = 1; i <= InfoOf(category).count; ++i)
-      if (rowOf[static_cast<size_t>(flat({category, i}))] == 0) ++absent;
-  if (absent > 0 && objectRows > 0) report.notes.push_back(AbsentObjectsNote(name, absent));
-  if (!report.Accepted()) return report;
-  report.changes = Changes(tables, read);
-  report.changed = static_cast<int>(report.changes.size());
-  tables = read;
-  return report;
+  RowsSeen seen;
+  for (size_t r = 1; r < records.size(); ++r) ReadRow(records[r], header, name, read, seen, report);
+  NoteRows(seen, name, report);
+  return FinishImport(std::move(report), read, tables);
 }

@@ -273,6 +273,23 @@ std::vector<ValueChange> Changes(const TablesImage& before, const TablesImage& a
   return changes;
 }
 
+ImportReport FinishImport(ImportReport report, const TablesImage& read, TablesImage& tables) {
+  if (!report.Accepted()) return report;
+  report.changes = Changes(tables, read);
+  report.changed = static_cast<int>(report.changes.size());
+  tables = read;
+  return report;
+}
+
+int ObjectNumber(const ObjectRef& object) {
+  int base = 0;
+  for (Category category : AllCategories) {
+    if (category == object.category) return base + object.index - 1;
+    base += InfoOf(category).count;
+  }
+  return 0;
+}
+
 std::string ValueWords(FieldKind kind, int16_t value) {
   switch (kind) {
     case FieldKind::Number:

@@ -6,12 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "rule_files/rules_import.h"
+#include "output/import_report.h"
 #include "rules/fields.h"
 
 std::string_view TrimBlanks(std::string_view text);
 bool SameWord(std::string_view a, std::string_view b);  // any case
 
+constexpr int ObjectCount = InfantryCount + VehicleCount + BuildingCount;
+// The object's place among all ObjectCount, in table order from 0.
+int ObjectNumber(const ObjectRef& object);
 // The object whose section name this is (any case), or false.
 bool FindObject(std::string_view section, ObjectRef& object);
 // The category's word with its article: "an infantry", "a vehicle".
@@ -47,6 +50,9 @@ std::string_view TextBody(std::string_view text);
 
 // The fields whose value differs between the two tables, in table order.
 std::vector<ValueChange> Changes(const TablesImage& before, const TablesImage& after);
+// A reader's last step: when nothing was refused, the changes go in the report and the read
+// copy replaces tables.
+ImportReport FinishImport(ImportReport report, const TablesImage& read, TablesImage& tables);
 // A value in the words the writer writes it; "" where it writes no line.
 std::string ValueWords(FieldKind kind, int16_t value);
 // The value text that ParseValue reads back as exactly the record's value, whether or not the

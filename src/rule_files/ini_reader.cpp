@@ -1,27 +1,19 @@
 // A RULES.INI read into the tables: only the 72 object sections count; every key is read
 // as the writer writes it, and a hand-edited file's ways (any case, blanks, comments, any
 // line end) are taken as they come.
+#include "output/ini_reader.h"
+
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "rule_files/import_values.h"
-#include "rule_files/rules_import.h"
-#include "rule_files/template.h"
+#include "output/import_values.h"
+#include "output/template.h"
 
 namespace {
 
 constexpr int NamedIgnored = static_cast<int>(ListedProblems);  // ignored keys and sections named; more are counted
-constexpr int ObjectCount = InfantryCount + VehicleCount + BuildingCount;
-
-int FlatIndex(const ObjectRef& object) {
-  int base = 0;
-  for (Category category : AllCategories) {
-    if (category == object.category) return base + object.index - 1;
-    base += InfoOf(category).count;
-  }
-  return 0;
-}
 
 struct SectionSeen {
   int line = 0;                         // 0: not in the file
@@ -86,6 +78,47 @@ std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& o
   return nearest ? note + "; did you mean " + nearest->key + "?" : note;
 }
 
+// What the file leaves out: in a complete section a key the writer omits for 0 means 0;
+// anything else keeps its value. Returns how many objects have no section.
+int ApplyLeftOut(const std::vector<SectionSeen>& seen, const std::string& name, TablesImage& read,
+                 ImportReport& report) {
+  int absent = 0;
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i) {
+      const ObjectRef at{category, i};
+      const SectionSeen& s = seen[ObjectNumber(at)];
+      if (s.line == 0) {
+        ++absent;
+        continue;
+      }
+      FieldSet given;
+      int keys = 0;
+      for (const RecordField& field : RecordFields)
+        if (HasField(field, category)) {
+          ++keys;
+          given[FieldIndex(field)] = s.keyLine[FieldNumber(&field)] != 0;
+        }
+      if (!IsCompleteSection(category, given)) {
+        const int count = static_cast<int>(given.count());
+        report.notes.push_back(LinePrefix(name, s.line) + Bracketed(at) + " gives " + std::to_string(count) +
+                               " of its " + std::to_string(keys) + " keys; the other " +
+                               std::to_string(keys - count) + " kept their values");
+        continue;
+      }
+      for (const RecordField& field : RecordFields) {
+        if (!HasField(field, category) || given[FieldIndex(field)]) continue;
+        if (ZeroByAbsence(field, category, given)) {
+          const int16_t zero[2] = {0, 0};
+          StoreValue(RecordIn(read, category, i), field, category, zero);
+        } else {
+          report.notes.push_back(LinePrefix(name, s.line) + Bracketed(at) + " has no " + field.key +
+                                 "=; its value was kept");
+        }
+      }
+    }
+  return absent;
+}
+
 }  // namespace
 
 ImportReport ReadRulesIni(std::string_view text, const std::string& name, TablesImage& tables) {
@@ -129,7 +162,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
                       Bracketed(near) + "?");
         continue;
       }
-      SectionSeen& s = seen[FlatIndex(object)];
+      SectionSeen& s = seen[ObjectNumber(object)];
       if (s.line != 0) {
         report.Refuse(LinePrefix(name, number) + Bracketed(object) + ": section repeated (first at line " +
                                   std::to_string(s.line) + ")");
@@ -152,7 +185,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
                         : UnknownKeyNote(name, number, object, key));
       continue;
     }
-    int& first = seen[FlatIndex(object)].keyLine[FieldNumber(field)];
+    int& first = seen[ObjectNumber(object)].keyLine[FieldNumber(field)];
     if (first != 0) {
       report.Refuse(ValueProblem(name, number, object, field->key, value,
                                              "key repeated (first at line " + std::to_string(first) + ")"));
@@ -168,50 +201,11 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     StoreValue(RecordIn(read, object.category, object.index), *field, object.category, parsed);
   }
 
-  // What the file leaves out: in a complete section a key the writer omits for 0 means 0;
-  // anything else keeps its value.
-  int absent = 0;
-  for (Category category : AllCategories)
-    for (int i = 1; i <= InfoOf(category).count; ++i) {
-      const ObjectRef at{category, i};
-      const SectionSeen& s = seen[FlatIndex(at)];
-      if (s.line == 0) {
-        ++absent;
-        continue;
-      }
-      FieldSet given;
-      int keys = 0;
-      for (const RecordField& field : RecordFields)
-        if (HasField(field, category)) {
-          ++keys;
-          given[FieldIndex(field)] = s.keyLine[FieldNumber(&field)] != 0;
-        }
-      if (!IsCompleteSection(category, given)) {
-        const int count = static_cast<int>(given.count());
-        report.notes.push_back(LinePrefix(name, s.line) + Bracketed(at) + " gives " + std::to_string(count) +
-                               " of its " + std::to_string(keys) + " keys; the other " +
-                               std::to_string(keys - count) + " kept their values");
-        continue;
-      }
-      for (const RecordField& field : RecordFields) {
-        if (!HasField(field, category) || given[FieldIndex(field)]) continue;
-        if (ZeroByAbsence(field, category, given)) {
-          const int16_t zero[2] = {0, 0};
-          StoreValue(RecordIn(read, category, i), field, category, zero);
-        } else {
-          report.notes.push_back(LinePrefix(name, s.line) + Bracketed(at) + " has no " + field.key +
-                                 "=; its value was kept");
-        }
-      }
-    }
+  const int absent = ApplyLeftOut(seen, name, read, report);
   if (moreIgnored) report.notes.push_back(name + ": further ignored keys and sections are only counted");
   if (absent == ObjectCount)
     report.Refuse(name + ": no object sections: is this a RULES.INI?");
   else if (absent > 0)
     report.notes.push_back(AbsentObjectsNote(name, absent));
-  if (!report.Accepted()) return report;
-  report.changes = Changes(tables, read);
-  report.changed = static_cast<int>(report.changes.size());
-  tables = read;
-  return report;
+  return FinishImport(std::move(report), read, tables);
 }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rule_files/import_values.h"
-#include "rule_files/rules_import.h"
+#include "output/import_values.h"
+#include "output/ini_reader.h"
 
 namespace {
 

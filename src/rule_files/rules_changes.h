@@ -33,10 +33,6 @@ MergedRules WriteTablesInto(std::string_view base, const std::string& name, cons
 // order, each with the keys it needs (an empty text when nothing differs).
 MergedRules ChangesText(const TablesImage& tables);
 
-// The same as a spreadsheet: the header of the full one, a row per changed object, and in
-// it only the cells it needs; the other cells are left empty.
-MergedRules ChangesCsvText(const TablesImage& tables);
-
 // The fields a section must give for tables' object when the reader takes every key it
 // leaves out as kept from the built-in values, or, in a complete section, as 0 where the
 // writer writes no line for 0. The spreadsheet of changes fills the same cells.

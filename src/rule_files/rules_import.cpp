@@ -10,13 +10,6 @@ ImportReport ReadRulesFileText(std::string_view text, const std::string& path, T
   return IsCsvName(path) ? ReadRulesCsv(text, name, tables) : ReadRulesIni(text, name, tables);
 }
 
-void ImportReport::Refuse(std::string problem) {
-  if (problems.size() < ListedProblems)
-    problems.push_back(std::move(problem));
-  else
-    ++moreProblems;
-}
-
 namespace {
 
 // A value as the change line shows it; "(none)" where the file would have no line.

@@ -130,9 +130,11 @@ void RuntimeError(int code, const char*, const std::string&) { throw ReportedErr
 void RuntimeError(int code, const char*) { throw ReportedError{code}; }
 void RuntimeErrorFromErrno(const char*, const char*, const std::string&) { throw ReportedError{-1}; }
 void WriteErrorFromErrno(const char*, const char*, const std::string&) { throw ReportedError{-1}; }
-// The commit's warning about a folder it could not sync: the loader never commits.
+// The file layer's error words and codes, which its replacement primitives give: the loader
+// never replaces a file.
 std::string ErrorWords(int) { return {}; }
-void RuntimeWarning(const std::string&) {}
+int DosErrorCode(int) { return -1; }
+int DosWriteErrorCode(int) { return -1; }
 void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   if (red > 63 || green > 63 || blue > 63) std::abort();
   Palette[index][0] = red;

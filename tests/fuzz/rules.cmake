@@ -3,12 +3,14 @@
 set(RULES_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer)
 set(RULES_READER_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/rule_files/ini_reader.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/csv.cpp
-  ${CMAKE_SOURCE_DIR}/src/rule_files/import_values.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/rules_import.cpp
-  ${CMAKE_SOURCE_DIR}/src/rule_files/rules_writer.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/template.cpp
-  ${CMAKE_SOURCE_DIR}/src/rule_files/text_file.cpp ${CMAKE_SOURCE_DIR}/src/rules/fields.cpp
+  ${CMAKE_SOURCE_DIR}/src/output/ini_reader.cpp ${CMAKE_SOURCE_DIR}/src/output/csv.cpp
+  ${CMAKE_SOURCE_DIR}/src/output/import_report.cpp ${CMAKE_SOURCE_DIR}/src/output/rules_changes.cpp
+  ${CMAKE_SOURCE_DIR}/src/output/import_values.cpp ${CMAKE_SOURCE_DIR}/src/output/rules_import.cpp
+  ${CMAKE_SOURCE_DIR}/src/output/rules_writer.cpp ${CMAKE_SOURCE_DIR}/src/output/template.cpp
+  ${CMAKE_SOURCE_DIR}/src/output/text_file.cpp ${CMAKE_SOURCE_DIR}/src/rules/fields.cpp
   ${CMAKE_SOURCE_DIR}/src/rules/tables.cpp ${CMAKE_SOURCE_DIR}/src/base/files_posix.cpp
-  ${CMAKE_SOURCE_DIR}/src/base/files_common.cpp ${CMAKE_SOURCE_DIR}/src/base/runtime_error.cpp)
+  ${CMAKE_SOURCE_DIR}/src/base/files_common.cpp ${CMAKE_SOURCE_DIR}/src/base/commit.cpp
+  ${CMAKE_SOURCE_DIR}/src/base/runtime_error.cpp)
 add_executable(rules_fuzz ${CMAKE_CURRENT_LIST_DIR}/rules_fuzz.cpp ${RULES_READER_SOURCES})
 target_include_directories(rules_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(rules_fuzz PRIVATE ${RULES_FUZZ_FLAGS} ${VARNOK_WARNINGS})

@@ -18,9 +18,9 @@ recipe="$version $(emcc --version | head -n 1) video-events without-build-paths"
 src="$("$root/tools/sdl-source.sh")"
 rm -rf "$deps/sdl2-build" "$prefix"
 mkdir -p "$deps"
-no_paths="-ffile-prefix-map=$src=sdl2 -ffile-prefix-map=$deps/sdl2-build=sdl2-build"
 emcmake cmake -S "$src" -B "$deps/sdl2-build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="$no_paths" \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PROJECT_SDL2_INCLUDE="$root/tools/sdl2-build-paths.cmake" \
+  -DVARNOK_PREFIX_MAPS="$src=sdl2;$deps/sdl2-build=sdl2-build" \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
   -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
   -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF -DSDL_FILE=OFF \

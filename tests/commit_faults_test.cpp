@@ -1,0 +1,316 @@
+// The replacement protocol under a fault at every primitive call, over each platform's
+// semantics: a Save of two files (the program file and RULES.INI) is killed at call N, or
+// call N fails with an injected error, for every N. A failed Save reports and leaves both
+// files old; one that goes through leaves both new; a killed one leaves, after the next
+// start, both old or both new (new once a new file took its place), and nothing else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/file_system.h"
+#include "base/files.h"
+#include "base/files_common.h"
+#include "base/runtime_error.h"
+#include "support/fault_files.h"
+#include "support/files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifndef _WIN32
+// Windows' semantics over the POSIX primitives: old files step aside by a rename, the new
+// file's handle closes before its move, and the journal, created and held under a lock, is
+// the commit's lock and goes when dropped.
+class WindowsLikeFiles final : public FileSystem {
+ public:
+  explicit WindowsLikeFiles(FileSystem& inner) : inner_(inner) {}
+  FsSemantics Semantics() const override {
+    FsSemantics how;
+    how.asideVacates = how.closeBeforeMove = how.journalIsLock = true;
+    return how;
+  }
+  std::string Words(FsError error) const override { return inner_.Words(error); }
+  int DosCode(FsError error, bool write) const override { return inner_.DosCode(error, write); }
+  bool IsNotFound(FsError error) const override { return inner_.IsNotFound(error); }
+  FsError DiskFull() const override { return inner_.DiskFull(); }
+  std::string Absolute(const std::string& path, const char* place) override { return inner_.Absolute(path, place); }
+  std::string FolderOf(const std::string& path, const char* place) override { return inner_.FolderOf(path, place); }
+  std::string BaseName(const std::string& path) override { return inner_.BaseName(path); }
+  std::string Beside(const std::string& target, const std::string& name) override {
+    return inner_.Beside(target, name);
+  }
+  std::string RandomLetters() override { return inner_.RandomLetters(); }
+  FsError Stat(const std::string& path, FsStat& st, const char* place) override { return inner_.Stat(path, st, place); }
+  CreateResult CreateExclusive(const std::string& path, CreateFor use, FsHandle& handle, FsError& error,
+                               const char* place) override {
+    return inner_.CreateExclusive(path, use, handle, error, place);
+  }
+  FsError Write(FsHandle handle, const void* data, size_t len, size_t& written) override {
+    return inner_.Write(handle, data, len, written);
+  }
+  FsError Sync(FsHandle handle) override { return inner_.Sync(handle); }
+  FsError SyncFolder(const std::string&) override { return 0; }  // write-through moves
+  void Close(FsHandle& handle) override { inner_.Close(handle); }
+  void SetMarks(Replacement& r, int attributes) override { inner_.SetMarks(r, attributes); }
+  FsError KeepOwnership(Replacement& r, const char*& action) override { return inner_.KeepOwnership(r, action); }
+  void KeepMarks(Replacement& r) override { inner_.KeepMarks(r); }
+  AsideResult SetAside(const std::string& target, const std::string& backup, FsError& error,
+                       const char* place) override {
+    error = inner_.Move(target, backup, false, place);
+    return error ? AsideResult::Failed : AsideResult::Done;
+  }
+  FsError Move(const std::string& from, const std::string& to, bool replace, const char* place) override {
+    return inner_.Move(from, to, replace, place);
+  }
+  FsError Remove(const std::string& path, RemoveWhat what, const char* place) override {
+    return inner_.Remove(path, what, place);
+  }
+  // A journal held by a commit under way cannot be opened.
+  FsError ReadWhole(const std::string& path, std::string& content, const char* place) override {
+    for (const auto& held : journals_)
+      if (held.second == path) return EWOULDBLOCK;
+    return inner_.ReadWhole(path, content, place);
+  }
+  std::vector<FsHandle> LockFolders(const std::string*, size_t) override { return {}; }
+  void Unlock(std::vector<FsHandle>&) override {}
+  FsError TakeJournal(const std::string& path, FsHandle& handle,
+                      const std::function<void(const std::string&)>& finishLeft, const char* place) override {
+    for (int attempt = 0; attempt < 250; ++attempt) {
+      const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        handle = fd;
+        journals_[fd] = path;
+        return 0;
+      }
+      if (errno != EEXIST) return static_cast<FsError>(errno);
+      std::string content;
+      if (inner_.ReadWhole(path, content, place) == 0) {
+        finishLeft(content);
+        unlink(path.c_str());
+        continue;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return EWOULDBLOCK;
+  }
+  FsError RewriteJournal(FsHandle handle, const std::string& content) override {
+    const int fd = static_cast<int>(handle);
+    if (pwrite(fd, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size()) ||
+        ftruncate(fd, static_cast<off_t>(content.size())) != 0 || fsync(fd) != 0)
+      return static_cast<FsError>(errno ? errno : ENOSPC);
+    return 0;
+  }
+  void DropJournal(FsHandle& handle) override {
+    const auto held = journals_.find(handle);
+    if (held != journals_.end()) {
+      unlink(held->second.c_str());
+      journals_.erase(held);
+    }
+    inner_.Close(handle);
+  }
+  void List(const std::string& target, std::vector<std::string>& names) override { inner_.List(target, names); }
+  std::string Identity(const std::string& path) override { return inner_.Identity(path); }
+  void RemoveStale(const std::string& path, const std::vector<std::string>& named, RemoveWhat what) override {
+    inner_.RemoveStale(path, named, what);
+  }
+  // A killed run's journal stays, no longer held.
+  void Forget() { journals_.clear(); }
+
+ private:
+  FileSystem& inner_;
+  std::map<FsHandle, std::string> journals_;
+};
+#endif
+
+// One platform's semantics, and the errors injected there.
+struct Platform {
+  const char* name;
+  std::function<FileSystem&()> files;
+  std::vector<FsError> errors;
+  std::function<void()> afterKill;
+};
+
+std::vector<Platform> Platforms() {
+#ifdef _WIN32
+  return {{"Windows", [] () -> FileSystem& { return PlatformFiles(); },
+           {ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_WRITE_FAULT}, [] {}}};
+#else
+  static WindowsLikeFiles windowsLike(PlatformFiles());
+  return {{"Posix", [] () -> FileSystem& { return PlatformFiles(); }, {EIO, ENOSPC, EACCES}, [] {}},
+          {"WindowsLike", [] () -> FileSystem& { return windowsLike; }, {EIO, ENOSPC, EACCES},
+           [] { windowsLike.Forget(); }}};
+#endif
+}
+
+const std::string OldProgram = "MZ old program", NewProgram = "MZ new program, longer";
+const std::string OldRules = "[General]\r\nold=1\r\n", NewRules = "[General]\r\nnew=2\r\n";
+constexpr const char* Stale = "RULES.INI.varnok-AbCd1234.tmp";  // a killed earlier run's
+
+std::string Read(const fs::path& path) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path.string());
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void Put(const fs::path& path, const std::string& text) {
+  WriteFileBytes(path.string(), std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Folder {
+ public:
+  explicit Folder(const std::string& name) : dir_(fs::temp_directory_path() / ("varnok-commit-faults-" + name)) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Put(dir_ / "varnok.exe", OldProgram);
+    Put(dir_ / "RULES.INI", OldRules);
+    Put(dir_ / Stale, "left behind");
+  }
+  ~Folder() { fs::remove_all(dir_); }
+  std::string Program() const { return (dir_ / "varnok.exe").string(); }
+  std::string Rules() const { return (dir_ / "RULES.INI").string(); }
+  const fs::path& Path() const { return dir_; }
+  // "old", "new", or what else the pair is.
+  std::string Pair() const {
+    const std::string program = Read(dir_ / "varnok.exe"), rules = Read(dir_ / "RULES.INI");
+    if (program == OldProgram && rules == OldRules) return "old";
+    if (program == NewProgram && rules == NewRules) return "new";
+    return "program \"" + program + "\", rules \"" + rules + "\"";
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// The Save's calls of the protocol, as the editor makes them.
+void Save(FileSystem& files, const Folder& folder) {
+  Replacement program, rules;
+  BeginReplacement(files, program, folder.Program(), TargetKind::ProgramFile, true, "SaveSettings");
+  BeginReplacement(files, rules, folder.Rules(), TargetKind::Document, true, "SaveRules");
+  WriteReplacement(files, program, NewProgram.data(), NewProgram.size());
+  WriteReplacement(files, rules, NewRules.data(), NewRules.size());
+  SetReplacementAttributes(files, rules, AttrArchive);
+  FinishReplacement(files, program);
+  FinishReplacement(files, rules);
+  Replacement* list[] = {&program, &rules};
+  CommitReplacements(files, list, 2);
+}
+
+void Start(FileSystem& files, const Folder& folder) {
+  const std::string targets[] = {folder.Program(), folder.Rules()};
+  FinishInterruptedCommits(files, targets, 2, nullptr, 0);
+}
+
+// The number of the first call that moves a new file into its target's place.
+int FirstMoveIn(const std::vector<std::string>& log) {
+  for (const std::string& line : log)
+    if (line.find(" Move ") != std::string::npos && line.find(TempMarker) != std::string::npos &&
+        line.find(AsideMarker) == std::string::npos && line.rfind(TempSuffix) + 4 != line.size())
+      return std::stoi(line);
+  return 0;
+}
+
+class CommitFaults : public testing::TestWithParam<size_t> {
+ protected:
+  void SetUp() override {
+    platform_ = Platforms()[GetParam()];
+    FaultFiles dry(platform_.files());
+    Folder folder(std::string(platform_.name) + "-dry");
+    Save(dry, folder);
+    ASSERT_EQ(folder.Pair(), "new");
+    ASSERT_EQ(Entries(folder.Path()), (std::vector<std::string>{"RULES.INI", "varnok.exe"}));
+    calls_ = dry.Calls();
+    firstMove_ = FirstMoveIn(dry.Log());
+    ASSERT_GT(firstMove_, 0);
+  }
+  Platform platform_;
+  int calls_ = 0;
+  int firstMove_ = 0;
+};
+
+TEST_P(CommitFaults, EveryCallKilledLeavesAnAgreeingPairAfterTheNextStart) {
+  for (int call = 1; call <= calls_; ++call) {
+    SCOPED_TRACE("killed at call " + std::to_string(call));
+    Folder folder(std::string(platform_.name) + "-kill");
+    FaultFiles files(platform_.files());
+    files.Arm(call, FaultFiles::Fault::Kill);
+    bool killed = false;
+    try {
+      Save(files, folder);
+    } catch (const FaultFiles::Killed&) {
+      killed = true;
+    }
+    ASSERT_TRUE(killed);
+    files.Bury();
+    platform_.afterKill();
+    while (TakePendingReplacement()) {
+    }
+    FaultFiles next(platform_.files());
+    Start(next, folder);
+    const bool replaced = call > firstMove_;
+    const std::string pair = folder.Pair();
+    if (replaced) EXPECT_EQ(pair, "new") << files.Log()[static_cast<size_t>(call) - 1];
+    else EXPECT_TRUE(pair == "old" || pair == "new") << pair;
+    EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"RULES.INI", "varnok.exe"}));
+  }
+}
+
+TEST_P(CommitFaults, EveryCallFailedReportsAndLeavesTheOldPairOrGoesThroughWithTheNew) {
+  SetFailuresRecoverable(true);
+  for (int call = 1; call <= calls_; ++call) {
+    for (const FsError error : platform_.errors) {
+      SCOPED_TRACE("call " + std::to_string(call) + " failed with " + platform_.files().Words(error));
+      Folder folder(std::string(platform_.name) + "-fail");
+      FaultFiles files(platform_.files());
+      files.Arm(call, FaultFiles::Fault::Fail, error);
+      int code = 0;
+      try {
+        Save(files, folder);
+      } catch (const ReportedFailure& failure) {
+        code = failure.code;
+      }
+      EXPECT_EQ(folder.Pair(), code ? "old" : "new") << files.Log()[static_cast<size_t>(call) - 1];
+      if (code) {
+        EXPECT_TRUE(code == files.DosCode(error, true) || code == files.DosCode(error, false)) << code;
+        // Nothing of this Save is left; the earlier run's file only where the sweep failed.
+        std::vector<std::string> left = Entries(folder.Path());
+        left.erase(std::remove(left.begin(), left.end(), Stale), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"RULES.INI", "varnok.exe"}));
+      }
+      const std::string before = folder.Pair();
+      FaultFiles next(platform_.files());
+      Start(next, folder);
+      EXPECT_EQ(folder.Pair(), before);
+      EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"RULES.INI", "varnok.exe"}));
+    }
+  }
+  SetFailuresRecoverable(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPlatform, CommitFaults, testing::Range<size_t>(0, Platforms().size()),
+                         [](const testing::TestParamInfo<size_t>& info) { return Platforms()[info.param].name; });
+
+}  // namespace
