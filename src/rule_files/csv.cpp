@@ -1,16 +1,16 @@
 // The tables as a spreadsheet (RFC 4180) and back: a header row, then one row per object;
 // columns by header name, separated by ",", ";" or tab.
-#include "output/csv.h"
+#include "rule_files/csv.h"
 
 #include <cctype>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "output/import_values.h"
-#include "output/rules_changes.h"
-#include "output/rules_writer.h"
-#include "output/text_file.h"
+#include "rule_files/import_values.h"
+#include "rule_files/rules_changes.h"
+#include "rule_files/rules_writer.h"
+#include "rule_files/text_file.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "output/import_report.h"
-#include "output/rules_changes.h"
+#include "rule_files/import_report.h"
+#include "rule_files/rules_changes.h"
 
 // name: how the messages call the file ("tables.csv line 2: [1TNK] Cost=40000: ...").
 // The tables change only when no value was refused.

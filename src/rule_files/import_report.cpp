@@ -1,4 +1,4 @@
-#include "output/import_report.h"
+#include "rule_files/import_report.h"
 
 #include <utility>
 

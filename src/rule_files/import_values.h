@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/import_report.h"
+#include "rule_files/import_report.h"
 #include "rules/fields.h"
 
 std::string_view TrimBlanks(std::string_view text);

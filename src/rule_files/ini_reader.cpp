@@ -1,15 +1,15 @@
 // A RULES.INI read into the tables: only the 72 object sections count; every key is read
 // as the writer writes it, and a hand-edited file's ways (any case, blanks, comments, any
 // line end) are taken as they come.
-#include "output/ini_reader.h"
+#include "rule_files/ini_reader.h"
 
 #include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "output/import_values.h"
-#include "output/template.h"
+#include "rule_files/import_values.h"
+#include "rule_files/template.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/import_report.h"
+#include "rule_files/import_report.h"
 
 // name: how the messages call the file ("RULES.INI line 418: [1TNK] Cost=40000: ...").
 // The tables change only when no value was refused.

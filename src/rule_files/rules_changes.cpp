@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "output/import_values.h"
-#include "output/ini_reader.h"
+#include "rule_files/import_values.h"
+#include "rule_files/ini_reader.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "output/csv.h"
-#include "output/import_report.h"
-#include "output/ini_reader.h"
+#include "rule_files/csv.h"
+#include "rule_files/import_report.h"
+#include "rule_files/ini_reader.h"
 
 // By the name: "*.csv" (any case) is a spreadsheet, anything else a RULES.INI.
 bool IsCsvName(std::string_view path);
