@@ -15,6 +15,7 @@
 #include "rule_files/rules_import.h"
 #include "rule_files/rules_writer.h"
 #include "rules/tables.h"
+#include "store/save.h"
 #include "store/settings.h"
 
 namespace {
