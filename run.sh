@@ -5,6 +5,6 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/tools/deps.sh"
 ensure_packages "${RUN_PACKAGES[@]}"
-cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF >/dev/null
+(cd "$here" && cmake --preset release >/dev/null)
 cmake --build "$here/build/release" --target program -j "$(nproc)"
 exec "$here/build/release/varnok"

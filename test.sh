@@ -28,9 +28,7 @@ ctest --test-dir "$here/build/windows" --output-on-failure -j "$jobs"
 
 # The Linux tests; the Wine window tests among them drive the Windows program, and the
 # release tests unpack and start what dist/ holds.
-cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON \
-  -DVARNOK_BENCH=ON -DVARNOK_WINDOWS_PROGRAM="$here/build/windows/varnok.exe" \
-  -DVARNOK_DIST_DIR="$here/dist" -DVARNOK_WEB_SITE="$here/build/web/site" >/dev/null
+(cd "$here" && cmake --preset test >/dev/null)
 cmake --build "$here/build/test" -j "$jobs"
 
 # The tests run with a private TMPDIR: anything left in it, any process still running with
@@ -43,8 +41,7 @@ touch "$suite_start"
 TMPDIR="$suite_tmp" ctest --test-dir "$here/build/test" --output-on-failure -j "$jobs" -LE fuzz
 
 # libFuzzer needs clang: a separate build of the fuzz targets only.
-CC=clang CXX=clang++ cmake -S "$here" -B "$here/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVARNOK_TESTS=OFF -DVARNOK_FUZZ=ON >/dev/null
+(cd "$here" && cmake --preset fuzz >/dev/null)
 cmake --build "$here/build/fuzz" -j "$jobs"
 TMPDIR="$suite_tmp" ctest --test-dir "$here/build/fuzz" --output-on-failure -L fuzz
 

@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "editor/screens.h"
+#include "platform/scripted/scripted_platform.h"
 #include "screen/font.h"
 #include "screen/frames.h"
 #include "screen/picture.h"
 #include "screen/pointer.h"
-#include "screen/scripted_platform.h"
-#include "shell/app.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "screen/picture.h"
-#include "screen/platform.h"
 
 namespace {
 // Takes the palette writes and nothing else.

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "output/rules_writer.h"
+#include "rule_files/rules_writer.h"
 #include "rules/tables.h"
 
 namespace {

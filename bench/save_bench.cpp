@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "output/rules_writer.h"
+#include "rule_files/rules_writer.h"
 #include "rules/tables.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 
 namespace {
 

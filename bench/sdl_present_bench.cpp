@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+#include "platform/sdl/sdl_platform.h"
 #include "screen/frames.h"
-#include "screen/platform.h"
-#include "sdl/sdl_platform.h"
-#include "sdl/window_picture.h"
+#include "screen/window_picture.h"
 #include "support/xvfb.h"
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }

@@ -8,7 +8,7 @@
 
 #include "rules/tables.h"
 #include "screen/picture.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 
 namespace {
 

@@ -10,14 +10,15 @@
 #include <optional>
 
 #include "editor/screens.h"
+#include "platform/scan_codes.h"
+#include "platform/scripted/scripted_platform.h"
 #include "rules/tables.h"
 #include "screen/frames.h"
-#include "screen/scan_codes.h"
-#include "screen/scripted_platform.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "support/edit_script.h"
 #include "support/editor_run.h"
 #include "support/files.h"
+#include "support/scripted_run.h"
 
 namespace {
 

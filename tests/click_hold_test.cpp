@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "editor/screens.h"
+#include "platform/scan_codes.h"
+#include "platform/scripted/scripted_platform.h"
 #include "rules/tables.h"
 #include "screen/press_pacing.h"
-#include "screen/scan_codes.h"
-#include "screen/scripted_platform.h"
-#include "shell/command_line.h"
+#include "store/settings.h"
 #include "support/edit_script.h"
 #include "support/editor_run.h"
-#include "shell/settings.h"
 #include "support/files.h"
+#include "support/scripted_run.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ class Editor : public ::testing::Test {
     MakeProgramFile(dir_.file("varnok"));
     SetProgramFile(dir_.file("varnok"));
   }
-  void TearDown() override { SetStartImports({}); }
 
   std::string File(const std::string& name, const std::string& text) {
     WriteFileBytes(dir_.file(name), std::vector<uint8_t>(text.begin(), text.end()));
@@ -263,13 +263,13 @@ TEST_F(Editor, ImportsMarkTheTitle) {
   };
   for (const Case& c : {Case{"given at the start", true, mod, {Marked}}, Case{"dropped", false, mod, {Marked}}}) {
     SCOPED_TRACE(c.name);
-    SetStartImports(c.atStart ? std::vector<std::string>{c.file} : std::vector<std::string>{});
+    const std::vector<std::string> imports = c.atStart ? std::vector<std::string>{c.file} : std::vector<std::string>{};
     ScriptedPlatform platform;
     PastTitle(platform);
     ScriptInput input;
     if (!c.atStart) input.drop = c.file;
     platform.Add(input).Add(ScriptInput{}, 2).Add(Scan(ScanEscape));
-    ASSERT_EQ(RunScripted(platform), 0);
+    ASSERT_EQ(RunScripted(platform, imports), 0);
     EXPECT_EQ(platform.titles, c.titles);
   }
 }

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "output/rules_import.h"
-#include "output/rules_writer.h"
+#include "app/command_line.h"
+#include "rule_files/rules_import.h"
+#include "rule_files/rules_writer.h"
 #include "rules/fields.h"
-#include "shell/command_line.h"
 #include "support/files.h"
 #include "support/modder_rules.h"
 

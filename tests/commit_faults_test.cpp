@@ -279,7 +279,7 @@ TEST_P(CommitFaults, EveryCallKilledLeavesAnAgreeingPairAfterTheNextStart) {
 }
 
 TEST_P(CommitFaults, EveryCallFailedReportsAndLeavesTheOldPairOrGoesThroughWithTheNew) {
-  SetFailuresRecoverable(true);
+  const RecoverableFailures recoverable;
   for (int call = 1; call <= calls_; ++call) {
     for (const FsError error : platform_.errors) {
       SCOPED_TRACE("call " + std::to_string(call) + " failed with " + platform_.files().Words(error));
@@ -307,7 +307,6 @@ TEST_P(CommitFaults, EveryCallFailedReportsAndLeavesTheOldPairOrGoesThroughWithT
       EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"RULES.INI", "varnok.exe"}));
     }
   }
-  SetFailuresRecoverable(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPlatform, CommitFaults, testing::Range<size_t>(0, Platforms().size()),

@@ -9,14 +9,15 @@
 #include <ostream>
 #include <string>
 
+#include "platform/scan_codes.h"
+#include "platform/scripted/scripted_platform.h"
 #include "rules/tables.h"
-#include "screen/scan_codes.h"
-#include "screen/scripted_platform.h"
 #include "screen/picture.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "support/edit_script.h"
 #include "support/files.h"
 #include "support/screen_text.h"
+#include "support/scripted_run.h"
 
 namespace {
 

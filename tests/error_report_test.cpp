@@ -46,7 +46,7 @@ TEST(ErrorReport, ReportLinePlainLineAndTheBoxWithoutATerminal) {
 TEST(ErrorReport, AnAllocationFailureEndsWithTheReportEvenWithinASave) {
   ChildResult r = RunInChild([] {
     setenv("VARNOK_NO_DIALOG", "1", 1);
-    SetFailuresRecoverable(true);
+    const RecoverableFailures recoverable;
     OutOfMemory();
   });
   EXPECT_EQ(r.status, 203);

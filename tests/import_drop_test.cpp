@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/import.h"
 #include "base/runtime_error.h"
+#include "platform/scan_codes.h"
+#include "platform/scripted/scripted_platform.h"
 #include "rules/tables.h"
-#include "screen/scan_codes.h"
-#include "screen/scripted_platform.h"
-#include "shell/command_line.h"
-#include "shell/import.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "support/edit_script.h"
 #include "support/files.h"
 #include "support/modder_rules.h"
 #include "support/screen_text.h"
+#include "support/scripted_run.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ class ImportDrop : public ::testing::Test {
   void TearDown() override {
     SetErrorDialog(nullptr);
     setenv("VARNOK_NO_DIALOG", "1", 1);
-    SetStartImports({});
   }
   std::string File(const std::string& name, const std::string& text) {
     WriteFileBytes(dir_.file(name), std::vector<uint8_t>(text.begin(), text.end()));
@@ -185,21 +185,19 @@ TEST_F(ImportDrop, ADroppedFolderOrPipeIsRefusedAtOnceAndAGoodDropNamesItsChange
 TEST_F(ImportDrop, StartImportsComeAfterTheStoredTablesAndARefusalEndsWith65) {
   const std::string first = File("a.ini", "[1TNK]\r\nCost=900\r\nSpeed=12\r\n");
   const std::string second = File("b.csv", "Section,Cost\r\n1TNK,950\r\n");
-  SetStartImports({first, second});
   {
     ScriptedPlatform platform;
     PastTitle(platform);
     AddFrame(platform, std::nullopt, false, ScanEscape);
-    ASSERT_EQ(RunScripted(platform), 0);
+    ASSERT_EQ(RunScripted(platform, {first, second}), 0);
     EXPECT_EQ(VehicleTable[2].Cost, 950);
     EXPECT_EQ(VehicleTable[2].Speed, 12);
   }
-  SetStartImports({first, File("c.ini", "[1TNK]\r\nCost=x\r\n")});
   {
     ScriptedPlatform platform;
     PastTitle(platform);
     AddFrame(platform, std::nullopt, false, ScanEscape);
-    EXPECT_EQ(RunScripted(platform), ExitRefused);
+    EXPECT_EQ(RunScripted(platform, {first, File("c.ini", "[1TNK]\r\nCost=x\r\n")}), ExitRefused);
     EXPECT_EQ(platform.videoMode, 3);  // no window
     EXPECT_EQ(platform.screenUpdates, 0);
   }

@@ -1,6 +1,6 @@
 // The input model both backends feed: every press reaches the program once, as a key in
 // the type-ahead buffer, as the scan code, and as a button held for a frame.
-#include "screen/input_events.h"
+#include "platform/input_events.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 // One host event or one read, with what the read must give.
 struct Step {
-  enum Kind { Down, Repeat, Up, Shift, Recode, Flush, Scan, Next, NoKey, Waiting, Press, Release, Frame, Button };
+  enum Kind { Down, Repeat, Up, Shift, Flush, Scan, Next, NoKey, Waiting, Press, Release, Frame, Button };
   Kind kind;
   int value = 0;  // a code, buttons, or what the read gives (Waiting: the count; Button: 0/1)
 };
@@ -20,7 +20,6 @@ Step Down(int code) { return {Step::Down, code}; }
 Step Repeat(int code) { return {Step::Repeat, code}; }
 Step Up(int code) { return {Step::Up, code}; }
 Step ShiftDown(int code) { return {Step::Shift, code}; }
-Step Recode(int code) { return {Step::Recode, code}; }
 Step Flush() { return {Step::Flush}; }
 Step Scan(int expected) { return {Step::Scan, expected}; }
 Step Next(int expected) { return {Step::Next, expected}; }
@@ -37,7 +36,7 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-constexpr int Esc = 1, One = 2, Two = 3, Minus = 12, Enter = 28, Break = 128, ShiftL = 42;
+constexpr int Esc = 1, One = 2, Two = 3, Enter = 28, Break = 128, ShiftL = 42;
 
 const Case Cases[] = {
     // The scan code: the last byte, plus each press that came and went unread, once.
@@ -58,10 +57,6 @@ const Case Cases[] = {
     {"RepeatsAreKeystrokes", {Down(One), Repeat(One), Repeat(One), Waiting(3)}},
     {"ShiftIsNoKeystroke", {ShiftDown(ShiftL), Waiting(0), Scan(ShiftL), Up(ShiftL), Scan(ShiftL + Break)}},
     {"ReleasesAreNoKeystrokes", {Down(One), Up(One), Up(Two), Waiting(1)}},
-    // The text after a key-down decides its code, in the buffer and as the scan code.
-    {"TextRecodesTheLastPress", {Down(7), Recode(Minus), Scan(Minus), Next(Minus), Up(Minus), Scan(Minus + Break)}},
-    {"TextAfterTheKeyWasTakenRecodesOnlyTheScanCode", {Down(7), Next(7), Recode(Minus), Scan(Minus), NoKey()}},
-    {"TextAfterARelease", {Down(7), Up(7), Recode(Minus), Scan(7), Next(7)}},
     // Buttons: held is level-triggered; a click no test saw is down for one whole frame.
     {"HeldButtonIsDownUntilReleased", {Press(), Button(true), Frame(), Button(true), Release(), Button(false)}},
     {"SeenClickIsNotLatched", {Press(), Button(true), Release(), Button(false), Frame(), Button(false)}},
@@ -89,7 +84,6 @@ TEST_P(InputModel, Sequence) {
       case Step::Repeat: input.KeyDown(code, true, true); break;
       case Step::Up: input.KeyUp(code); break;
       case Step::Shift: input.KeyDown(code, false, false); break;
-      case Step::Recode: input.Recode(code); break;
       case Step::Flush: input.FlushKeyboard(); break;
       case Step::Scan: EXPECT_EQ(input.ScanCode(), step.value); break;
       case Step::Next:
@@ -126,11 +120,10 @@ TEST(InputModel, TypeAheadHoldsFifteenKeystrokesAndDropsTheRest) {
   }
   uint8_t key = 0;
   EXPECT_FALSE(input.NextKey(key));
-  // Taking a key makes room again; a full buffer never recodes an entry it did not take.
+  // Taking a key makes room again.
   input.KeyDown(40, true, false);
-  input.Recode(41);
   ASSERT_TRUE(input.NextKey(key));
-  EXPECT_EQ(key, 41);
+  EXPECT_EQ(key, 40);
 }
 
 }  // namespace

@@ -9,13 +9,14 @@
 #include <optional>
 
 #include "editor/screens.h"
+#include "platform/scripted/scripted_platform.h"
 #include "rules/tables.h"
 #include "screen/frames.h"
-#include "screen/scripted_platform.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "support/editor_run.h"
 #include "support/files.h"
 #include "support/screen_text.h"
+#include "support/scripted_run.h"
 
 namespace {
 

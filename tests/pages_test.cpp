@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "editor/screens.h"
+#include "platform/platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "rules/tables.h"
 #include "screen/font.h"
 #include "screen/frames.h"
-#include "screen/platform.h"
 #include "screen/press_pacing.h"
-#include "screen/scripted_platform.h"
 #include "support/screen_text.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "rules/tables.h"
 #include "screen/picture.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "support/bytes.h"
 #include "support/files.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/platform.h"
 #include "base/runtime_error.h"
-#include "shell/settings.h"
+#include "platform/platform.h"
+#include "store/settings.h"
 #include "support/files.h"
 #include "support/gif_streams.h"
 #include "support/title_palette.h"

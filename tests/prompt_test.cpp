@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "editor/screens.h"
+#include "platform/scan_codes.h"
+#include "platform/scripted/scripted_platform.h"
 #include "screen/frames.h"
 #include "screen/prompt.h"
-#include "screen/scan_codes.h"
-#include "screen/scripted_platform.h"
 #include "support/edit_script.h"
 #include "support/editor_run.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "output/rules_writer.h"
+#include "store/save.h"
+#include "rule_files/rules_writer.h"
 #include "rules/fields.h"
 #include "rules/tables.h"
-#include "shell/app.h"
-#include "shell/rules_backup.h"
-#include "shell/settings.h"
+#include "store/rules_backup.h"
+#include "store/settings.h"
 #include "support/child.h"
 #include "support/files.h"
 

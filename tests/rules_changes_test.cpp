@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "output/import_values.h"
-#include "output/rules_changes.h"
-#include "output/rules_import.h"
-#include "output/rules_writer.h"
+#include "rule_files/import_values.h"
+#include "rule_files/rules_changes.h"
+#include "rule_files/rules_import.h"
+#include "rule_files/rules_writer.h"
 #include "rules/fields.h"
 #include "support/modder_rules.h"
 

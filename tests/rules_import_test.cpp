@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "output/import_values.h"
-#include "output/rules_import.h"
-#include "output/rules_writer.h"
+#include "rule_files/import_values.h"
+#include "rule_files/rules_import.h"
+#include "rule_files/rules_writer.h"
 #include "rules/fields.h"
 #include "rules/tables.h"
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "output/rules_writer.h"
-#include "output/template.h"
+#include "rule_files/rules_writer.h"
+#include "rule_files/template.h"
 #include "rules/tables.h"
 #include "support/child.h"
 #include "support/files.h"

@@ -11,16 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/scan_codes.h"
+#include "platform/scripted/scripted_platform.h"
 #include "rules/tables.h"
-#include "screen/scan_codes.h"
-#include "screen/scripted_platform.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "support/child.h"
 #include "support/edit_script.h"
 #include "support/editor_run.h"
 #include "support/files.h"
-
-int RunScripted(ScriptedPlatform& backend);
+#include "support/scripted_run.h"
 
 namespace {
 

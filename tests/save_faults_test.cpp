@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "rules/tables.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "support/files.h"
 
 extern char** environ;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "screen/font.h"
 #include "screen/frames.h"
-#include "screen/platform.h"
 #include "screen/pointer.h"
-#include "screen/scripted_platform.h"
 #include "support/frame_png.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The scripted backend's own contract: per-frame input, driver clamping, virtual time.
-#include "screen/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "platform/platform.h"
 #include "screen/frames.h"
-#include "screen/platform.h"
 
 namespace {
 

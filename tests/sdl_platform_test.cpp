@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_scancodes.h"
 #include "screen/frames.h"
-#include "screen/platform.h"
 #include "screen/pointer.h"
-#include "sdl/sdl_platform.h"
-#include "sdl/sdl_scancodes.h"
 #include "support/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.

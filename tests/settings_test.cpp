@@ -1,6 +1,6 @@
 // The settings store against fixture program files: synthetic MZ and ELF images with a
 // picture stand-in behind them, and the real linked executable.
-#include "shell/settings.h"
+#include "store/settings.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 
 #include "rules/tables.h"
 #include "screen/picture.h"
-#include "support/child.h"
 #include "support/bytes.h"
+#include "support/child.h"
 #include "support/files.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "output/template.h"
+#include "rule_files/template.h"
 #include "rules/tables.h"
 
 namespace {

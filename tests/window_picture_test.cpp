@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sdl/frame_changes.h"
-#include "sdl/window_picture.h"
+#include "screen/frame_changes.h"
+#include "screen/window_picture.h"
 
 namespace {
 
@@ -309,3 +309,26 @@ TEST(FrameChanges, FindsWhatLooksDifferent) {
 }
 
 }  // namespace
+
+// The pointer's two conversions: a frame point is placed on the first window pixel that
+// shows it, every window pixel of the picture shows a frame pixel, and the left and top
+// neighbours of a placed pixel show the frame pixel before.
+TEST(FramePoints, WindowAndFramePixelsMapBothWays) {
+  for (auto [windowW, windowH] : {std::pair{320, 240}, {960, 720}, {1000, 700}, {333, 999}, {1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(windowW) + "x" + std::to_string(windowH));
+    const PixelBox picture = PictureBox(windowW, windowH);
+    for (int f = 0; f < ScreenWidth; ++f) {
+      const FramePoint at = WindowAt(picture, f, f % ScreenHeight);
+      ASSERT_EQ(FrameAt(picture, at.x, at.y), (FramePoint{f, f % ScreenHeight}));
+      const FramePoint before = FrameAt(picture, at.x - 1, at.y - 1);
+      ASSERT_EQ(before.x, f - 1);
+      ASSERT_EQ(before.y, f % ScreenHeight - 1);
+    }
+    EXPECT_EQ(FrameAt(picture, picture.x, picture.y), (FramePoint{0, 0}));
+    EXPECT_EQ(FrameAt(picture, picture.x + picture.w - 1, picture.y + picture.h - 1),
+              (FramePoint{ScreenWidth - 1, ScreenHeight - 1}));
+    // Left of and above the picture lies outside the frame.
+    EXPECT_EQ(FrameAt(picture, picture.x - 1, picture.y - 1).x, -1);
+    EXPECT_EQ(FrameAt(picture, picture.x - 1, picture.y - 1).y, -1);
+  }
+}

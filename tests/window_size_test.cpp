@@ -1,7 +1,7 @@
 // The first window's size for desktops of many shapes.
 #include <gtest/gtest.h>
 
-#include "sdl/window_size.h"
+#include "screen/window_size.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "shell/image_end.h"
+#include "store/image_end.h"
 
 namespace {
 constexpr size_t PictureSize = 27784;

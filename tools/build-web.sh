@@ -15,7 +15,7 @@ VARNOK_JOBS="$jobs" "$root/tools/web/build-deps.sh"
 
 # The picture tools run here, so they come from a host build.
 host="$root/build/host-tools"
-cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF >/dev/null
+(cd "$root" && cmake --preset host-tools >/dev/null)
 cmake --build "$host" -j "$jobs" --target title_art picture_encode append_picture
 
 web="$root/build/web"

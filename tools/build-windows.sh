@@ -18,13 +18,9 @@ jobs="$(nproc)"
 "$root/tools/windows/build-deps.sh" "${deps_flags[@]}"
 
 # The picture tools run here, so they come from a host build.
-cmake -S "$root" -B "$root/build/host-tools" -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF >/dev/null
+(cd "$root" && cmake --preset host-tools >/dev/null)
 cmake --build "$root/build/host-tools" -j "$jobs" --target title_art picture_encode append_picture icon_encode
 
-prefix="$root/build/windows-deps/prefix"
-cmake -S "$root" -B "$root/build/windows" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/mingw-w64-x86_64.cmake" \
-  -DVARNOK_WINDOWS_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DVARNOK_HOST_TOOLS="$root/build/host-tools/tools" -DVARNOK_TESTS="$tests" >/dev/null
+(cd "$root" && cmake --preset windows -DVARNOK_TESTS="$tests" >/dev/null)
 cmake --build "$root/build/windows" -j "$jobs"
 echo "Windows program: $root/build/windows/varnok.exe"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sdl/program_icon.h"
+#include "screen/program_icon.h"
 
 namespace {
 

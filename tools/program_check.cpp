@@ -12,7 +12,7 @@
 
 #include "rules/tables.h"
 #include "screen/picture.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 
 namespace {
 constexpr size_t FrameBytes = 64000;

@@ -7,7 +7,7 @@ if(VARNOK_SHOT_PNG_FOUND)
     ${CMAKE_SOURCE_DIR}/tests/support/frame_png.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/files.cpp)
   target_include_directories(screenshots_tool PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(screenshots_tool PRIVATE varnok_core PkgConfig::VARNOK_SHOT_PNG)
+  target_link_libraries(screenshots_tool PRIVATE varnok_core varnok_platform_scripted PkgConfig::VARNOK_SHOT_PNG)
   target_compile_options(screenshots_tool PRIVATE ${VARNOK_WARNINGS})
   target_compile_definitions(screenshots_tool PRIVATE
     VARNOK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VARNOK_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "editor/screens.h"
-#include "screen/scripted_platform.h"
-#include "shell/settings.h"
+#include "platform/scripted/scripted_platform.h"
+#include "store/settings.h"
 #include "support/files.h"
 #include "support/frame_png.h"
+#include "support/scripted_run.h"
 
 namespace {
 

@@ -126,5 +126,10 @@ enum class CheckTime { Start, Save };
 // takes new files); otherwise the report (code 5 for a read-only file or directory).
 void CheckReplaceable(const std::string& path, const char* place, CheckTime when);
 
+// The last part of a path, after its last directory separator of this platform.
+std::string BaseName(const std::string& path);
+// The file name a message shows: after the last '/' or '\\' on every platform.
+std::string ShownName(const std::string& path);
+
 // The running program's own file (argument 0 only as a fallback).
 std::string OwnProgramPath(const char* argv0);

@@ -25,6 +25,10 @@ constexpr size_t MaxCommit = 8;
 // Names tried before a create that keeps finding its name taken gives up.
 constexpr int CreateAttempts = 100;
 
+// Where the last part of a path starts, less one: its last separator of this platform
+// (npos for none).
+size_t LastSeparator(const std::string& path);
+
 // TempRandomChars random bytes as letters and digits.
 std::string TempLetters(const uint8_t* random);
 // name is head followed by the random part and TempSuffix.

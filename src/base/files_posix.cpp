@@ -22,6 +22,8 @@
 #include "base/files_common.h"
 #include "base/runtime_error.h"
 
+size_t LastSeparator(const std::string& path) { return path.rfind('/'); }
+
 namespace {
 
 constexpr mode_t WriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -30,11 +32,6 @@ std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string RandomLetters() {

@@ -18,6 +18,13 @@
 #include "base/files_common.h"
 #include "base/runtime_error.h"
 
+size_t LastSeparator(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  // "C:name" names a file in the current directory of drive C.
+  if (slash == std::string::npos && path.size() >= 2 && path[1] == ':') return 1;
+  return slash;
+}
+
 namespace {
 
 // Beyond this length a path needs the \\?\ form (CreateDirectoryW's limit, the lowest).
@@ -73,13 +80,6 @@ std::wstring SystemPath(const std::string& path, const char* place) {
   return L"\\\\?\\" + full;
 }
 
-size_t LastSeparator(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  // "C:name" names a file in the current directory of drive C.
-  if (slash == std::string::npos && path.size() >= 2 && path[1] == ':') return 1;
-  return slash;
-}
-
 std::string DirectoryOf(const std::string& path) {
   const size_t at = LastSeparator(path);
   if (at == std::string::npos) return ".";
@@ -91,11 +91,6 @@ std::string DirectoryOf(const std::string& path) {
 std::string DirectoryPrefix(const std::string& path) {
   const size_t at = LastSeparator(path);
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t at = LastSeparator(path);
-  return at == std::string::npos ? path : path.substr(at + 1);
 }
 
 std::string RandomLetters() {

@@ -147,7 +147,8 @@ std::string WindowsErrorWords(unsigned long error) {
 }
 
 void SetErrorDialog(ErrorDialog show) { Dialog = show; }
-void SetFailuresRecoverable(bool on) { Recoverable = on; }
+RecoverableFailures::RecoverableFailures() : outer_(Recoverable) { Recoverable = true; }
+RecoverableFailures::~RecoverableFailures() { Recoverable = outer_; }
 
 bool ShowMessageBox(const char* title, const char* text) {
   if (!Dialog || std::getenv("VARNOK_NO_DIALOG")) return false;
@@ -212,6 +213,6 @@ void WriteErrorFromErrno(const char* place, const char* action, const std::strin
 }
 
 void OutOfMemory() {
-  SetFailuresRecoverable(false);
+  Recoverable = false;  // no Save goes on without memory, not even a recoverable one
   RuntimeError(ErrOutOfMemory, "Memory", "there is not enough memory");
 }

@@ -51,8 +51,18 @@ void RuntimeWarning(const std::string& detail);
 struct ReportedFailure {
   int code;
 };
-// While on, a report throws ReportedFailure after it is given instead of ending the process.
-void SetFailuresRecoverable(bool on);
+// While one lives, a report throws ReportedFailure after it is given instead of ending
+// the process.
+class RecoverableFailures {
+ public:
+  RecoverableFailures();
+  ~RecoverableFailures();
+  RecoverableFailures(const RecoverableFailures&) = delete;
+  RecoverableFailures& operator=(const RecoverableFailures&) = delete;
+
+ private:
+  bool outer_;
+};
 
 // How a message box is shown where the platform has one; set by the program's entry.
 using ErrorDialog = void (*)(const char* title, const char* text);

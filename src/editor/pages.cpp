@@ -7,10 +7,10 @@
 
 #include "editor/page_rows.h"
 #include "editor/screens.h"
+#include "platform/platform.h"
 #include "rules/tables.h"
 #include "screen/font.h"
 #include "screen/frames.h"
-#include "screen/platform.h"
 #include "screen/press_pacing.h"
 #include "screen/prompt.h"
 

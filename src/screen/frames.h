@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "screen/platform.h"
+#include "platform/platform.h"
 
 extern uint8_t* PictureBuffer;  // the title picture, backdrop of every frame
 extern uint8_t* BackBuffer;     // the frame being composed

@@ -5,13 +5,10 @@
 
 #include "base/files.h"
 #include "base/runtime_error.h"
-#include "screen/platform.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr const char* Place = "LoadPicture";
-// The file being read and the position of the next read.
-InputFile File;
-uint64_t Position;
 constexpr int64_t DestinationSize = FrameSize;  // 64000
 constexpr int ChunkSize = 1024;
 constexpr int MaxCode = 4095;
@@ -28,6 +25,9 @@ struct CodeEntry {
 
 // Decoder state of one call.
 struct Decoder {
+  // The file being read and the offset of its next read.
+  InputFile file;
+  uint64_t readAt = 0;
   // Bit reader over the sub-blocks.
   uint8_t chunk[ChunkSize];
   int chunkFill;
@@ -52,24 +52,22 @@ struct Decoder {
 };
 
 // Reads on from the position: up to size bytes, fewer only where the file ends.
-int ReadOn(uint8_t* buffer, int size) {
-  const size_t got = ReadInput(File, buffer, static_cast<size_t>(size), Position);
-  Position += got;
+int ReadOn(Decoder& d, uint8_t* buffer, int size) {
+  const size_t got = ReadInput(d.file, buffer, static_cast<size_t>(size), d.readAt);
+  d.readAt += got;
   return static_cast<int>(got);
 }
 
 // Header reads are exact: a file that ends inside them is a disk read error.
-void ReadHeader(uint8_t* buffer, int size) {
-  ReadInputExactly(File, buffer, static_cast<size_t>(size), Position);
-  Position += static_cast<uint64_t>(size);
+void ReadHeader(Decoder& d, uint8_t* buffer, int size) {
+  ReadInputExactly(d.file, buffer, static_cast<size_t>(size), d.readAt);
+  d.readAt += static_cast<uint64_t>(size);
 }
-
-void ClosePicture() { CloseInput(File); }
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool RefillChunk(Decoder& d) {
-  const int n = ReadOn(d.chunk, ChunkSize);
+  const int n = ReadOn(d, d.chunk, ChunkSize);
   if (n <= 0) return false;  // the data ends here
   d.chunkFill = n;
   d.chunkPos = 0;
@@ -258,44 +256,44 @@ void DecodePixels(Decoder& d, int minimumCodeSize, int pixelMask) {
 
 void LoadPicture(const char* fileName, const char* magic, uint8_t* destination,
                  uint16_t rowLength, bool setPalette, uint32_t fileOffset) {
-  if (!TryOpenInput(File, fileName, Place)) return;
-  Position = fileOffset;
+  Decoder d;
+  if (!TryOpenInput(d.file, fileName, Place)) return;
+  d.readAt = fileOffset;
 
   uint8_t header[13];
-  ReadHeader(header, 6);
+  ReadHeader(d, header, 6);
   char expected[6] = {};
   for (int i = 0; i < 6 && magic[i] != '\0'; ++i) expected[i] = magic[i];
-  if (std::memcmp(header, expected, 6) != 0) return ClosePicture();
+  if (std::memcmp(header, expected, 6) != 0) return CloseInput(d.file);
 
-  ReadHeader(header + 6, 7);
+  ReadHeader(d, header + 6, 7);
   const int paletteEntries = 2 << (header[10] & 7);
-  if (header[12] != 0) return ClosePicture();
+  if (header[12] != 0) return CloseInput(d.file);
 
   // One read for the whole palette; the entries still reach the card one by one, and
   // those read in full before a short read are sent before the error.
   uint8_t palette[768];
   const int paletteBytes = 3 * paletteEntries;
-  const int got = ReadOn(palette, paletteBytes);
+  const int got = ReadOn(d, palette, paletteBytes);
   if (setPalette)
     for (int i = 0; i < got / 3; ++i)
       SetPaletteEntry(static_cast<uint8_t>(i), palette[3 * i] >> 2, palette[3 * i + 1] >> 2,
                       palette[3 * i + 2] >> 2);
-  if (got < paletteBytes) ReadHeader(palette + got, paletteBytes - got);  // reports it
+  if (got < paletteBytes) ReadHeader(d, palette + got, paletteBytes - got);  // reports it
 
   uint8_t separator;
-  ReadHeader(&separator, 1);
-  if (separator != 0x2C) return ClosePicture();
+  ReadHeader(d, &separator, 1);
+  if (separator != 0x2C) return CloseInput(d.file);
 
   uint8_t descriptor[9];
-  ReadHeader(descriptor, 9);
-  if (descriptor[8] & 0xC0) return ClosePicture();
+  ReadHeader(d, descriptor, 9);
+  if (descriptor[8] & 0xC0) return CloseInput(d.file);
 
   uint8_t codeStart[2];
-  ReadHeader(codeStart, 2);
+  ReadHeader(d, codeStart, 2);
   const int minimumCodeSize = codeStart[0];
-  if (minimumCodeSize > MaxMinimumCodeSize) return ClosePicture();
+  if (minimumCodeSize > MaxMinimumCodeSize) return CloseInput(d.file);
 
-  Decoder d;
   d.chunkFill = 0;
   d.chunkPos = 0;
   d.blockLeft = codeStart[1];
@@ -314,5 +312,5 @@ void LoadPicture(const char* fileName, const char* magic, uint8_t* destination,
   std::memset(d.copyLength, 0, sizeof d.copyLength);
 
   DecodePixels(d, minimumCodeSize, paletteEntries - 1);
-  ClosePicture();
+  CloseInput(d.file);
 }

@@ -1,7 +1,7 @@
 #include "screen/pointer.h"
 
+#include "platform/platform.h"
 #include "screen/frames.h"
-#include "screen/platform.h"
 
 // 40 outer ring, 41 middle ring, 42 inner marks, 37 arc ends; 20, 25, 30, 32 the
 // corner brackets in the picture's own greys. 0 is transparent.

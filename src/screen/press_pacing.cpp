@@ -1,6 +1,6 @@
 #include "screen/press_pacing.h"
 
-#include "screen/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
+#include "platform/scan_codes.h"
 #include "screen/font.h"
 #include "screen/frames.h"
-#include "screen/platform.h"
 #include "screen/press_pacing.h"
-#include "screen/scan_codes.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "e2e/x_session.h"
 #include "screen/picture.h"
-#include "sdl/program_icon.h"
-#include "shell/settings.h"
+#include "screen/program_icon.h"
+#include "store/settings.h"
 #include "support/files.h"
 
 // Last: the X headers' macros (None, Status) would clash with the test framework's names.

@@ -6,11 +6,10 @@
 // runtime error report).
 #include <string>
 
-#include "screen/scripted_platform.h"
-#include "shell/settings.h"
+#include "platform/scripted/scripted_platform.h"
+#include "store/settings.h"
 #include "support/edit_script.h"
-
-int RunScripted(ScriptedPlatform& backend);
+#include "support/scripted_run.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 4) return 64;

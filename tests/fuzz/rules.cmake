@@ -3,11 +3,11 @@
 set(RULES_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer)
 set(RULES_READER_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/output/ini_reader.cpp ${CMAKE_SOURCE_DIR}/src/output/csv.cpp
-  ${CMAKE_SOURCE_DIR}/src/output/import_report.cpp ${CMAKE_SOURCE_DIR}/src/output/rules_changes.cpp
-  ${CMAKE_SOURCE_DIR}/src/output/import_values.cpp ${CMAKE_SOURCE_DIR}/src/output/rules_import.cpp
-  ${CMAKE_SOURCE_DIR}/src/output/rules_writer.cpp ${CMAKE_SOURCE_DIR}/src/output/template.cpp
-  ${CMAKE_SOURCE_DIR}/src/output/text_file.cpp ${CMAKE_SOURCE_DIR}/src/rules/fields.cpp
+  ${CMAKE_SOURCE_DIR}/src/rule_files/ini_reader.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/csv.cpp
+  ${CMAKE_SOURCE_DIR}/src/rule_files/import_report.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/rules_changes.cpp
+  ${CMAKE_SOURCE_DIR}/src/rule_files/import_values.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/rules_import.cpp
+  ${CMAKE_SOURCE_DIR}/src/rule_files/rules_writer.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/template.cpp
+  ${CMAKE_SOURCE_DIR}/src/rule_files/text_file.cpp ${CMAKE_SOURCE_DIR}/src/rules/fields.cpp
   ${CMAKE_SOURCE_DIR}/src/rules/tables.cpp ${CMAKE_SOURCE_DIR}/src/base/files_posix.cpp
   ${CMAKE_SOURCE_DIR}/src/base/files_common.cpp ${CMAKE_SOURCE_DIR}/src/base/commit.cpp
   ${CMAKE_SOURCE_DIR}/src/base/runtime_error.cpp)

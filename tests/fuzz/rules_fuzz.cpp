@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "output/rules_import.h"
+#include "rule_files/rules_import.h"
 #include "rules/fields.h"
 
 namespace {

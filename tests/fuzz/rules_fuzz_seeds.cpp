@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "output/rules_import.h"
-#include "output/rules_writer.h"
+#include "rule_files/rules_import.h"
+#include "rule_files/rules_writer.h"
 
 namespace {
 

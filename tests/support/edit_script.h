@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "screen/scan_codes.h"
-#include "screen/scripted_platform.h"
+#include "platform/scan_codes.h"
+#include "platform/scripted/scripted_platform.h"
 
 // Pointer positions (top-left corner of the sprite) inside the boxes pressed.
 using Spot = std::pair<int, int>;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 
 // Writes a program file at path: a copy of the assembled program (every test is built
 // after it). settingsBlock, when given, is appended as the saved tables.

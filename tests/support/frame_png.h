@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 
 // The colour a 6-bit palette component shows as: (v << 2) | (v >> 4), of the low 6 bits.
 inline uint8_t WidenComponent(uint8_t v) {

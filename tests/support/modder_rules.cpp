@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "output/rules_writer.h"
+#include "rule_files/rules_writer.h"
 #include "rules/fields.h"
 
 namespace {

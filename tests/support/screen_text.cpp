@@ -1,7 +1,7 @@
 #include "support/screen_text.h"
 
+#include "platform/platform.h"
 #include "screen/font.h"
-#include "screen/platform.h"
 
 bool ShowsText(const uint8_t* frame, int x, int y, uint8_t colour, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {

@@ -1,6 +1,7 @@
-#include "screen/scripted_platform.h"
+#include "app/app.h"
+#include "platform/scripted/scripted_platform.h"
 #include "screen/frames.h"
-#include "shell/app.h"
+#include "support/scripted_run.h"
 
 namespace {
 // Puts the previous backend back however the run ends.
@@ -33,7 +34,7 @@ void ReleaseFramesOfLastRun() {
 }
 }  // namespace
 
-int RunScripted(ScriptedPlatform& backend) {
+int RunScripted(ScriptedPlatform& backend, const std::vector<std::string>& startImports) {
   ReleaseFramesOfLastRun();
   struct KeepFrames {
     ~KeepFrames() {
@@ -43,7 +44,7 @@ int RunScripted(ScriptedPlatform& backend) {
   } keep;
   BackendScope scope(&backend);
   try {
-    return VarnokMain();
+    return VarnokMain(startImports);
   } catch (const ProgramExit& exit) {
     return exit.code;
   }

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "screen/scripted_platform.h"
-#include "shell/settings.h"
+#include "platform/scripted/scripted_platform.h"
+#include "store/settings.h"
 #include "support/edit_script.h"
 #include "support/files.h"
+#include "support/scripted_run.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

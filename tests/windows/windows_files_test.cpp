@@ -10,7 +10,7 @@
 
 #include "base/files.h"
 #include "base/runtime_error.h"
-#include "output/rules_writer.h"
+#include "rule_files/rules_writer.h"
 #include "rules/tables.h"
 #include "support/files.h"
 

@@ -7,15 +7,16 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app.h"
 #include "base/files.h"
 #include "base/runtime_error.h"
-#include "output/rules_import.h"
-#include "output/rules_writer.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
+#include "rule_files/rules_import.h"
+#include "rule_files/rules_writer.h"
 #include "rules/tables.h"
-#include "shell/app.h"
-#include "shell/settings.h"
+#include "store/save.h"
+#include "store/settings.h"
 
 namespace {
 
@@ -36,14 +37,13 @@ void ShowBox(const char* title, const char* text) {
 // A failure is reported in the box and leaves the editor running, as a failed Save does.
 template <typename Action>
 bool Recoverably(Action action) {
-  SetFailuresRecoverable(true);
+  const RecoverableFailures recoverable;
   bool done = true;
   try {
     action();
   } catch (const ReportedFailure&) {
     done = false;
   }
-  SetFailuresRecoverable(false);
   return done;
 }
 

@@ -9,16 +9,15 @@
 #include <limits>
 #include <vector>
 
+#include "platform/input_events.h"
+#include "platform/sdl/sdl_keyboard.h"
 #include "platform/web/web_page.h"
-#include "screen/input_events.h"
-#include "sdl/frame_changes.h"
-#include "sdl/sdl_colour.h"
-#include "sdl/sdl_keyboard.h"
+#include "screen/colour.h"
+#include "screen/frame_changes.h"
 
 namespace {
 
 constexpr const char* WindowTitle = "Varnok - editor";
-constexpr int64_t RetraceMilliHz = 70086;  // the mode's refresh rate, 70.086 Hz
 constexpr int64_t MicrosPerKiloSecond = 1'000'000'000;
 constexpr int PointerCentre = 8;  // the sprite's centre lies 8 pixels right and down
 
@@ -150,6 +149,7 @@ struct WebPlatform::State {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
+    keyboard.Settle();  // a key-down's text event comes in the same batch
   }
 
   // Gives the browser its turn until deadline, handling its events as they come.

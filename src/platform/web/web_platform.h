@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "screen/platform.h"
+#include "platform/platform.h"
 
 class WebPlatform final : public PlatformBackend {
  public:

@@ -1,0 +1,163 @@
+// Start-up, the title screen and the frame loop with the three command buttons.
+#include "app/app.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "app/exit_codes.h"
+#include "app/import.h"
+#include "base/files.h"
+#include "base/program_title.h"
+#include "base/runtime_error.h"
+#include "editor/screens.h"
+#include "platform/platform.h"
+#include "platform/scan_codes.h"
+#include "rule_files/rules_writer.h"
+#include "rules/fields.h"
+#include "rules/tables.h"
+#include "screen/font.h"
+#include "screen/frames.h"
+#include "screen/picture.h"
+#include "screen/pointer.h"
+#include "screen/press_pacing.h"
+#include "store/save.h"
+#include "store/settings.h"
+
+namespace {
+
+constexpr int GraphicsMode = 0x13;
+constexpr int TextMode = 3;
+
+constexpr const char* NoMouseLines[] = {
+    ProgramTitle,
+    "Unit rules editor for the game's RULES.INI",
+    "",
+    "Mouse could not be initialized ...",
+    "",
+};
+
+struct Box {
+  int16_t x1, y1, x2, y2;
+};
+
+struct CommandButton {
+  const char* label;
+  Box panel;
+  int16_t textX, textY;
+  Box highlight;
+  Box action;      // unused without an action
+  void (*run)();   // nullptr: Quit, tested at the end of the frame
+};
+
+// The exit code at Quit: the code of the last failed Save, unless a Save succeeded since.
+int ExitCode = 0;
+// The tables as the files hold them, as far as this run knows: loaded, or last saved.
+TablesImage SavedTables{};
+bool TitleMarked = false;
+
+// A failure anywhere leaves the old files, reported, and the editor goes on with its
+// tables, so that the user can free the file or the disk and Save again.
+void SaveButton() {
+  const RecoverableFailures recoverable;
+  try {
+    Save();
+    ExitCode = 0;
+    SavedTables = WorkingTables();
+  } catch (const ReportedFailure& failure) {
+    ExitCode = failure.code;
+  }
+}
+
+// The Defaults action box stops at column 229 while its highlight reaches 234.
+constexpr CommandButton CommandButtons[] = {
+    {"Defaults", {192, 185, 230, 197}, 197, 187, {199, 169, 235, 200}, {199, 169, 230, 197},
+     RestoreDefaults},
+    {"Save", {252, 185, 270, 197}, 255, 187, {239, 169, 275, 200}, {239, 169, 275, 200}, SaveButton},
+    {"Quit", {292, 185, 310, 197}, 295, 187, {279, 169, 315, 200}, {}, nullptr},
+};
+
+// Save and Defaults act once per press: a held Save replaces the files once.
+OncePerPress CommandPresses[std::size(CommandButtons)];
+
+bool InBox(const Box& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
+
+void DrawAndTestButtons() {
+  for (size_t i = 0; i < std::size(CommandButtons); ++i) {
+    const CommandButton& button = CommandButtons[i];
+    DrawPanel(button.panel.x1, button.panel.y1, button.panel.x2, button.panel.y2, BackBuffer);
+    DrawText(button.textX, button.textY, InBox(button.highlight) ? 62 : 31, button.label);
+    if (button.run && ButtonDown() && InBox(button.action) && CommandPresses[i].Take()) button.run();
+  }
+}
+
+// The title carries a mark while the working tables differ from what the files hold.
+void ShowUnsavedMark() {
+  const bool unsaved = WorkingTables() != SavedTables;
+  if (unsaved == TitleMarked) return;
+  TitleMarked = unsaved;
+  SetWindowTitle(unsaved ? (std::string(ProgramTitle) + UnsavedMark).c_str() : ProgramTitle);
+}
+
+void PrintNoMouse() {
+  for (const char* line : NoMouseLines) std::printf("%s\r\n", line);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool QuitRequested() {
+  // Quit has no right or bottom bound, and starts left of its highlight.
+  return (ButtonDown() && MouseX > 276 && MouseY > 169) || ReadScanCode() == ScanEscape;
+}
+
+int VarnokMain(const std::vector<std::string>& startImports) {
+  // The screen state starts cleared, as at every program start.
+  MenuState = 0;
+  SelectedItem = 0;
+  VehicleListPage = 0;
+  BuildingListPage = 0;
+  ExitCode = 0;
+  TitleMarked = false;
+  ForgetPress();
+
+  MouseReset();
+  if (!MousePresent) {
+    PrintNoMouse();
+    return 1;
+  }
+
+  AllocateFrames();
+  LoadTables();  // still in text mode: a failure is reported on the text screen
+  SavedTables = WorkingTables();
+  for (const std::string& path : startImports)
+    if (!ImportRulesFile(path, true)) return ExitRefused;
+  SetVideoMode(GraphicsMode);
+  CutFont();
+  LoadPicture(ProgramFile().c_str(), "ORBGIF", PictureBuffer, ScreenWidth, true, ImageEnd());
+
+  // Title: shown at least once; a waiting key stays in the buffer.
+  do {
+    CopyToScreen(PictureBuffer);
+  } while (!ButtonOrKey());
+  // The key that ended the title has been seen: a quick press of Escape there does not quit.
+  (void)ReadScanCode();
+
+  SetMousePosition(152, 92);
+  SetMouseWindow(0, 12, 303, 183);
+
+  do {
+    ImportDroppedFiles();  // between frames: never inside the number prompt
+    ReadMouse();
+    std::memcpy(BackBuffer, PictureBuffer, FrameSize);
+    CategoryMenu();
+    DrawAndTestButtons();
+    ShowUnsavedMark();
+    DrawPointer();
+    PresentFrame();
+  } while (!QuitRequested());
+
+  SetVideoMode(TextMode);
+  return ExitCode;
+}

@@ -1,0 +1,39 @@
+// The command line: bringing files in (--import), writing the tables out (--export) and
+// saving (--save) without a window; started without arguments the editor just opens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/exit_codes.h"
+
+struct CommandLine {
+  std::vector<std::string> imports;  // in the order given
+  std::string exportTo;              // empty: no --export
+  std::string writeInto;             // empty: no --write-into
+  std::string exportChanges;         // empty: no --export-changes
+  bool save = false;
+  bool help = false;
+  bool version = false;
+  std::string error;  // set: the arguments are not understood
+  // --export, --write-into, --export-changes and --save need no window and never open one.
+  bool WithoutWindow() const { return save || !exportTo.empty() || !writeInto.empty() || !exportChanges.empty(); }
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+extern const char* const UsageText;
+
+// --help, --version and arguments not understood: the exit code; -1 when there is more to do.
+int AnswerAtOnce(const CommandLine& line);
+// --export and --save on the program file set before: loads the stored tables, imports,
+// exports, saves; returns the exit code (failures of files end with the runtime error report).
+int RunWithoutWindow(const CommandLine& line);
+
+// Why an option may not write the file path: it is the program file itself, or something
+// other than a regular file (a directory, a link, a device); empty when it may. Every
+// option that writes a file asks this before anything is done (ExitUsage).
+std::string OutputRefusal(const std::string& path);
+// Before an option replaces path with rules text: a RULES.INI there that the stored tables
+// do not write is kept as a copy (as a Save keeps it), and standard error says so.
+void KeepForeignRulesFile(const std::string& path);

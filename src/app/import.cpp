@@ -1,0 +1,131 @@
+#include "app/import.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/files.h"
+#include "base/runtime_error.h"
+#include "editor/page_rows.h"
+#include "platform/platform.h"
+#include "platform/scan_codes.h"
+#include "rule_files/rules_import.h"
+#include "rules/fields.h"
+
+namespace {
+
+constexpr const char* ImportPlace = "ImportRules";
+constexpr int SettleMs = 10;
+constexpr int SettleLimitMs = 2000;  // a release the box swallowed is not waited for longer
+
+// A changed value beyond what its page row steps or prompts through makes the page look odd.
+void AddRangeNotes(ImportReport& report, const std::string& name) {
+  for (const ValueChange& change : report.changes) {
+    const FieldRef ref = RefOf(*change.field, change.object.category);
+    for (const PageRow& row : RowsOf(change.object.category).rows) {
+      int low = 0, high = 0;
+      if (row.field.offset != ref.offset || !OfferedRange(row, low, high)) continue;
+      if (change.after[0] < low || change.after[0] > high)
+        report.notes.push_back(name + ": [" + std::string(SectionName(change.object.category, change.object.index)) +
+                               "] " + change.field->key + "=" + std::to_string(change.after[0]) +
+                               " is outside what the page offers (" + std::to_string(low) + ".." +
+                               std::to_string(high) + ")");
+    }
+  }
+}
+
+// At most one byte past the limit: enough to refuse a larger file without reading it all.
+std::string ReadText(InputFile& file) {
+  const size_t len = file.size > MaxImportBytes ? MaxImportBytes + 1 : static_cast<size_t>(file.size);
+  std::string text(len, '\0');
+  text.resize(ReadInput(file, text.data(), len, 0));
+  CloseInput(file);
+  return text;
+}
+
+ImportReport ImportText(const std::string& text, const std::string& path, bool window) {
+  TablesImage tables = WorkingTables();
+  ImportReport report;
+  try {
+    report = ReadRulesFileText(text, path, tables);
+  } catch (const std::bad_alloc&) {
+    RuntimeError(ErrOutOfMemory, ImportPlace, "not enough memory to read " + path);
+  }
+  AddRangeNotes(report, ShownName(path));
+  for (const std::string& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (report.moreProblems > 0) std::fprintf(stderr, "... and %d more problems\n", report.moreProblems);
+  if (report.Accepted()) {
+    for (const std::string& note : report.notes) std::fprintf(stderr, "%s\n", note.c_str());
+    for (const ValueChange& change : report.changes) std::fprintf(stderr, "%s\n", ChangeLine(change).c_str());
+    std::fprintf(stderr, "%s\n", ImportSummary(report, ShownName(path)).c_str());
+    if (const std::string others = OtherSectionsNote(report, ShownName(path)); window && !others.empty())
+      std::fprintf(stderr, "%s\n", others.c_str());
+    SetWorkingTables(tables);
+  } else {
+    std::fprintf(stderr, "Import of %s refused; nothing was changed.\n", ShownName(path).c_str());
+  }
+  std::fflush(stderr);
+  return report;
+}
+
+// The click or key that closed the box must not reach the editor: wait until the button and
+// Escape are let go, and drop what was typed.
+void SettleAfterBox() {
+  FlushKeyboardBuffer();
+  for (int waited = 0; waited < SettleLimitMs && (ButtonDown() || ReadScanCode() == ScanEscape); waited += SettleMs)
+    DelayMs(SettleMs);
+  FlushKeyboardBuffer();
+}
+
+void ShowRefusal(const std::vector<std::string>& problems, int moreProblems) {
+  std::string text;
+  for (size_t i = 0; i < problems.size() && i < BoxProblems; ++i) text += problems[i] + "\n";
+  const size_t more = problems.size() > BoxProblems ? problems.size() - BoxProblems : 0;
+  if (more + static_cast<size_t>(moreProblems) > 0)
+    text += "... and " + std::to_string(more + static_cast<size_t>(moreProblems)) + " more\n";
+  if (ShowMessageBox(RefusedTitle, text.c_str())) SettleAfterBox();
+}
+
+// A directory, pipe or device is refused at once, as a refused import.
+bool OpenImport(InputFile& file, const std::string& path, std::string& problem) {
+  std::string notRegular;
+  if (OpenRegularInput(file, path, ImportPlace, notRegular)) return true;
+  if (notRegular.empty()) return false;
+  problem = "cannot import " + path + ": " + notRegular + ", not a file";
+  return false;
+}
+
+void ReportRefusedOpen(const std::string& path, const std::string& problem) {
+  std::fprintf(stderr, "%s\nImport of %s refused; nothing was changed.\n", problem.c_str(), ShownName(path).c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+bool ImportRulesFile(const std::string& path, bool window) {
+  InputFile file;
+  std::string problem;
+  if (!OpenImport(file, path, problem)) {
+    if (problem.empty()) FailOpenInput(path, ImportPlace);
+    ReportRefusedOpen(path, problem);
+    return false;
+  }
+  return ImportText(ReadText(file), path, window).Accepted();
+}
+
+void ImportDroppedFiles() {
+  std::string path;
+  while (TakeDroppedFile(path)) {
+    InputFile file;
+    std::string problem;
+    if (!OpenImport(file, path, problem)) {
+      if (problem.empty()) problem = "cannot open " + path;
+      ReportRefusedOpen(path, problem);
+      ShowRefusal({problem}, 0);
+      continue;
+    }
+    ImportReport report = ImportText(ReadText(file), path, true);
+    if (!report.Accepted()) ShowRefusal(report.problems, report.moreProblems);
+  }
+}

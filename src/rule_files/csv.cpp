@@ -1,0 +1,491 @@
+// The tables as a spreadsheet (RFC 4180) and back: a header row, then one row per object;
+// columns by header name, separated by ",", ";" or tab.
+#include "rule_files/csv.h"
+
+#include <cctype>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "rule_files/import_values.h"
+#include "rule_files/rules_changes.h"
+#include "rule_files/rules_writer.h"
+#include "rule_files/text_file.h"
+
+namespace {
+
+constexpr const char* CsvPlace = "ExportCsv";
+
+enum class Column : uint8_t { Unknown, Category, Section, Name, Field, First, Second, Pair };
+
+struct ColumnRole {
+  Column role = Column::Unknown;
+  const RecordField* field = nullptr;
+  std::string header;
+};
+
+struct CsvRecord {
+  int line;
+  std::vector<std::string> cells;
+};
+
+const RecordField& PrerequisiteField() {
+  for (const RecordField& field : RecordFields)
+    if (field.kind == FieldKind::Prerequisites) return field;
+  return RecordFields[0];
+}
+
+// The separator the header row uses most outside quotes; a comma when it names one column.
+char DetectSeparator(std::string_view text) {
+  int counts[3] = {};
+  const char seps[3] = {',', ';', '\t'};
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\r' || c == '\n') break;
+    for (int i = 0; i < 3; ++i)
+      if (c == seps[i]) ++counts[i];
+  }
+  int best = 0;
+  for (int i = 1; i < 3; ++i)
+    if (counts[i] > counts[best]) best = i;
+  return seps[best];
+}
+
+// Splits text into records; a quoted cell may hold separators, quotes ("") and line ends.
+// A quote left open, or text after a closing quote, is reported at the line of the opening
+// quote: the cells after it would only be misread.
+bool SplitRecords(std::string_view text, char sep, int firstLine, std::vector<CsvRecord>& records,
+                  std::string& problem, const std::string& name) {
+  size_t i = 0;
+  int line = firstLine;
+  while (i < text.size()) {
+    CsvRecord record{line, {}};
+    std::string cell;
+    bool ended = false;
+    while (!ended) {
+      cell.clear();
+      if (i < text.size() && text[i] == '"') {
+        const int quoteLine = line;
+        ++i;
+        for (;;) {
+          if (i >= text.size()) {
+            problem = LinePrefix(name, quoteLine) + "a quote that is not closed";
+            return false;
+          }
+          char c = text[i++];
+          if (c == '"') {
+            if (i < text.size() && text[i] == '"') {
+              cell += '"';
+              ++i;
+              continue;
+            }
+            break;
+          }
+          if (c == '\n' || (c == '\r' && !(i < text.size() && text[i] == '\n'))) ++line;
+          cell += c;
+        }
+        if (i < text.size() && text[i] != sep && text[i] != '\r' && text[i] != '\n') {
+          problem = LinePrefix(name, quoteLine) + "a quote that is not closed (text after the closing quote)";
+          return false;
+        }
+      }
+      while (i < text.size() && text[i] != sep && text[i] != '\r' && text[i] != '\n') cell += text[i++];
+      record.cells.push_back(cell);
+      if (i >= text.size()) {
+        ended = true;
+      } else if (text[i] == sep) {
+        ++i;
+      } else {
+        i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+        ++line;
+        ended = true;
+      }
+    }
+    records.push_back(std::move(record));
+  }
+  return true;
+}
+
+// A first line "sep=;" as spreadsheets write it: its separator, and the text after it.
+bool SeparatorLine(std::string_view& text, char& sep, std::string& problem, const std::string& name) {
+  const size_t end = text.find_first_of("\r\n");
+  const std::string_view line = text.substr(0, end);
+  if (line.size() < 4 || !SameWord(line.substr(0, 4), "sep=")) return false;
+  const std::string_view rest = line.substr(4);
+  const std::string_view given = rest.size() == 1 ? rest : TrimBlanks(rest);
+  if (given.size() != 1 || std::string_view(",;\t").find(given[0]) == std::string_view::npos) {
+    problem = LinePrefix(name, 1) + std::string(line) + ": the separator must be a comma, a semicolon or a tab";
+    return true;
+  }
+  sep = given[0];
+  text.remove_prefix(end == std::string_view::npos ? text.size()
+                                                   : end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+  return true;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+void Cell(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string HeaderRow() {
+  std::string out = "Category,Section,Name";
+  for (const RecordField& field : RecordFields) {
+    if (field.kind == FieldKind::Prerequisites)
+      out += ",Prerequisite1,Prerequisite2";
+    else
+      out += std::string(",") + field.key;
+  }
+  return out + "\r\n";
+}
+
+void RowStart(std::string& out, Category category, int i) {
+  out += InfoOf(category).word;
+  out += ',';
+  Cell(out, SectionName(category, i));
+  out += ',';
+  Cell(out, ObjectTitle(category, i));
+}
+
+bool CategoryMatches(std::string_view cell, Category category) {
+  const std::string word = InfoOf(category).word;
+  return SameWord(cell, word) || SameWord(cell, word + "s");
+}
+
+// What each column of the header row is.
+struct CsvHeader {
+  std::vector<ColumnRole> columns;
+  int sectionColumn = -1;
+  int categoryColumn = -1;
+  FieldSet noColumn;  // a key without a column leaves no row partial
+};
+
+// What the rows came to, for the notes after them.
+struct RowsSeen {
+  std::vector<int> lineOf = std::vector<int>(ObjectCount, 0);  // per object; 0: no row
+  int noSection = 0;
+  int firstNoSection = 0;
+  int objectRows = 0;
+};
+
+// Checks the bytes, settles the separator and splits the text into records; false, with the
+// problem refused, when there is no header row to read.
+bool ReadRecords(std::string_view text, const std::string& name, std::vector<CsvRecord>& records,
+                 ImportReport& report) {
+  if (std::string problem = TextProblem(text, name); !problem.empty()) {
+    report.Refuse(problem);
+    return false;
+  }
+  text = TextBody(text);
+  std::string problem;
+  char sep = ',';
+  const bool sepLine = SeparatorLine(text, sep, problem, name);
+  if (!problem.empty()) {
+    report.Refuse(problem);
+    return false;
+  }
+  if (!sepLine) sep = DetectSeparator(text);
+  if (!SplitRecords(text, sep, sepLine ? 2 : 1, records, problem, name)) {
+    report.Refuse(problem);
+    return false;
+  }
+  if (records.empty()) {
+    report.Refuse(name + ": empty; no header row");
+    return false;
+  }
+  return true;
+}
+
+// The header: which column is what; a repeated name is found in one pass.
+CsvHeader MapHeader(const CsvRecord& row, const std::string& name, ImportReport& report) {
+  CsvHeader header;
+  std::vector<ColumnRole>& columns = header.columns;
+  std::unordered_map<std::string, size_t> firstColumn;
+  bool pairGiven = false, splitGiven = false;
+  for (const std::string& cell : row.cells) {
+    ColumnRole column;
+    column.header = std::string(TrimBlanks(cell));
+    const std::string_view h = column.header;
+    const int at = static_cast<int>(columns.size());
+    if (!h.empty()) {
+      const auto [first, isNew] = firstColumn.emplace(Lower(h), columns.size());
+      if (!isNew)
+        report.Refuse(LinePrefix(name, row.line) + "column " + column.header + " appears twice (columns " +
+                      std::to_string(first->second + 1) + " and " + std::to_string(at + 1) + ")");
+    }
+    if (SameWord(h, "Category")) {
+      column.role = Column::Category;
+      header.categoryColumn = at;
+    } else if (SameWord(h, "Section")) {
+      column.role = Column::Section;
+      header.sectionColumn = at;
+    } else if (SameWord(h, "Name")) {
+      column.role = Column::Name;
+    } else if (SameWord(h, "Prerequisite1") || SameWord(h, "Prerequisite2")) {
+      column.role = SameWord(h, "Prerequisite1") ? Column::First : Column::Second;
+      column.field = &PrerequisiteField();
+      splitGiven = true;
+    } else {
+      for (const RecordField& field : RecordFields)
+        if (SameWord(h, field.key)) {
+          column.role = field.kind == FieldKind::Prerequisites ? Column::Pair : Column::Field;
+          column.field = &field;
+          pairGiven = pairGiven || field.kind == FieldKind::Prerequisites;
+        }
+      if (column.role == Column::Unknown) ++report.ignoredKeys;
+    }
+    columns.push_back(column);
+  }
+  if (pairGiven && splitGiven)
+    report.Refuse(LinePrefix(name, row.line) + "both a Prerequisite column and Prerequisite1 or Prerequisite2");
+  if (header.sectionColumn < 0) report.Refuse(LinePrefix(name, row.line) + "no Section column");
+  for (const RecordField& field : RecordFields) {
+    bool given = false;
+    for (const ColumnRole& column : columns) given = given || column.field == &field;
+    header.noColumn[FieldIndex(field)] = !given;
+  }
+  return header;
+}
+
+void NoteMissingColumns(const CsvHeader& header, const std::string& name, ImportReport& report) {
+  std::string missing;
+  int missingCount = 0;
+  for (const RecordField& field : RecordFields)
+    if (header.noColumn[FieldIndex(field)]) missing += (missingCount++ ? ", " : "") + std::string(field.key);
+  if (missingCount > 0)
+    report.notes.push_back(name + ": no column " + missing +
+                           (missingCount == 1 ? "; its values were kept" : "; their values were kept"));
+}
+
+std::string_view CellAt(const CsvRecord& row, size_t j) {
+  return j < row.cells.size() ? TrimBlanks(row.cells[j]) : std::string_view{};
+}
+
+// The object a row is for, or false for a row to skip: one that names none (a total or a
+// blank row, only counted), or one refused as a whole.
+bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string& name, RowsSeen& seen,
+               ObjectRef& object, ImportReport& report) {
+  std::string_view section = CellAt(row, static_cast<size_t>(header.sectionColumn));
+  if (section.size() >= 2 && section.front() == '[' && section.back() == ']')
+    section = TrimBlanks(section.substr(1, section.size() - 2));
+  if (section.empty()) {
+    if (seen.noSection++ == 0) seen.firstNoSection = row.line;
+    return false;
+  }
+  ++seen.objectRows;
+  if (row.cells.size() > header.columns.size()) {
+    bool extra = false;
+    for (size_t j = header.columns.size(); j < row.cells.size(); ++j)
+      extra = extra || !TrimBlanks(row.cells[j]).empty();
+    if (extra) {
+      report.Refuse(LinePrefix(name, row.line) + "more cells than the header has columns");
+      return false;
+    }
+  }
+  if (!FindObject(section, object)) {
+    report.Refuse(LinePrefix(name, row.line) + "unknown section " + std::string(section));
+    return false;
+  }
+  int& first = seen.lineOf[static_cast<size_t>(ObjectNumber(object))];
+  if (first != 0) {
+    report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": section repeated (first at line " +
+                  std::to_string(first) + ")");
+    return false;
+  }
+  first = row.line;
+  // A wrong Category is refused, and the row's cells are still read for their own problems.
+  if (header.categoryColumn >= 0) {
+    std::string_view category = CellAt(row, static_cast<size_t>(header.categoryColumn));
+    if (!category.empty() && !CategoryMatches(category, object.category))
+      report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": Category " + std::string(category) +
+                    ", but it is " + ArticleWord(object.category));
+  }
+  return true;
+}
+
+// A row of an object, as its cells are read.
+struct ObjectRow {
+  int line;
+  ObjectRef object;
+  uint8_t* record;
+  bool complete;  // false: its empty cells keep their values
+};
+
+// One cell of a field's column into the object's record.
+void ReadCell(const ColumnRole& column, std::string_view value, const ObjectRow& row, const std::string& name,
+              ImportReport& report) {
+  const int line = row.line;
+  const ObjectRef& object = row.object;
+  const RecordField& field = *column.field;
+  const std::string& key = column.role == Column::Field || column.role == Column::Pair ? field.key : column.header;
+  if (!HasField(field, object.category)) {
+    if (!value.empty())
+      report.Refuse(ValueProblem(name, line, object, key, value, ArticleWord(object.category) + " has no " + key));
+    return;
+  }
+  if (value.empty() && !row.complete) return;
+  std::string why;
+  const FieldRef ref = RefOf(field, object.category);
+  if (column.role == Column::First || column.role == Column::Second) {
+    int16_t code = 0;
+    if (!ParseOneBuilding(value, code, why))
+      report.Refuse(ValueProblem(name, line, object, key, value, why));
+    else
+      WriteField(row.record, column.role == Column::First ? ref : SecondRef(ref), code);
+    return;
+  }
+  if (value.empty() && (field.kind == FieldKind::Armour || field.kind == FieldKind::Owner)) {
+    report.notes.push_back(LinePrefix(name, line) + Bracketed(object) + " has no " + key + "; its value was kept");
+    return;
+  }
+  int16_t parsed[2] = {0, 0};
+  if (!(value.empty() && field.kind == FieldKind::Weapon) && !ParseValue(field.kind, value, parsed, why)) {
+    report.Refuse(ValueProblem(name, line, object, key, value, why));
+    return;
+  }
+  StoreValue(row.record, field, object.category, parsed);
+}
+
+void ReadRow(const CsvRecord& row, const CsvHeader& header, const std::string& name, TablesImage& read,
+             RowsSeen& seen, ImportReport& report) {
+  ObjectRef object{};
+  if (!RowObject(row, header, name, seen, object, report)) return;
+  // A row that fills some cells but leaves one of an always-written key empty ("only my
+  // changes") keeps what its empty cells do not say, as a partial RULES.INI section does.
+  FieldSet filled;
+  for (size_t j = 0; j < header.columns.size(); ++j)
+    if (header.columns[j].field && !CellAt(row, j).empty()) filled.set(FieldIndex(*header.columns[j].field));
+  const bool complete = filled.none() || IsCompleteSection(object.category, filled | header.noColumn);
+  if (!complete)
+    report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) +
+                           ": a row with empty cells; they kept their values");
+  const ObjectRow at{row.line, object, RecordIn(read, object.category, object.index), complete};
+  for (size_t j = 0; j < header.columns.size(); ++j)
+    if (header.columns[j].field) ReadCell(header.columns[j], CellAt(row, j), at, name, report);
+}
+
+// The rows that named no object, and the objects no row named.
+void NoteRows(const RowsSeen& seen, const std::string& name, ImportReport& report) {
+  if (seen.noSection > 0)
+    report.notes.push_back(LinePrefix(name, seen.firstNoSection) +
+                           (seen.noSection == 1
+                                ? "a row with no Section was ignored"
+                                : std::to_string(seen.noSection) + " rows with no Section were ignored (the first here)"));
+  if (seen.objectRows == 0) report.Refuse(name + ": no object rows: expected a header row and a row per object");
+  int absent = 0;
+  for (int line : seen.lineOf)
+    if (line == 0) ++absent;
+  if (absent > 0 && seen.objectRows > 0) report.notes.push_back(AbsentObjectsNote(name, absent));
+}
+
+}  // namespace
+
+std::string CsvText(const TablesImage& tables) {
+  std::string out = HeaderRow();
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i) {
+      const uint8_t* record = RecordIn(tables, category, i);
+      RowStart(out, category, i);
+      for (const RecordField& field : RecordFields) {
+        const bool has = HasField(field, category);
+        const FieldRef ref = has ? RefOf(field, category) : FieldRef{0, 0};
+        out += ',';
+        if (has) Cell(out, ValueWords(field.kind, ReadField(record, ref)));
+        if (field.kind == FieldKind::Prerequisites) {
+          out += ',';
+          if (has) Cell(out, ValueWords(field.kind, ReadField(record, SecondRef(ref))));
+        }
+      }
+      out += "\r\n";
+    }
+  return out;
+}
+
+MergedRules ChangesCsvText(const TablesImage& tables) {
+  MergedRules result;
+  const TablesImage defaults = DefaultTables();
+  std::string& out = result.text;
+  out = HeaderRow();
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i) {
+      const FieldSet give = FieldsToGive(tables, category, i);
+      if (give.none()) continue;
+      const bool complete = IsCompleteSection(category, give);
+      const uint8_t* record = RecordIn(tables, category, i);
+      const uint8_t* builtIn = RecordIn(defaults, category, i);
+      RowStart(out, category, i);
+      ++result.sectionsAdded;
+      for (const RecordField& field : RecordFields) {
+        const bool has = HasField(field, category) && give[FieldIndex(field)];
+        const FieldRef ref = HasField(field, category) ? RefOf(field, category) : FieldRef{0, 0};
+        std::string text;
+        if (field.kind != FieldKind::Prerequisites) {
+          out += ',';
+          if (!has) continue;
+          if (!ExactValueText(field, category, record, text))
+            result.problems.push_back(Bracketed({category, i}) + " " + field.key +
+                                      ": the tables hold a value that no spreadsheet cell gives back");
+          Cell(out, text);
+          ++result.keysInNewSections;
+          continue;
+        }
+        // Each half on its own: an empty cell keeps the built-in half, or is 0 in a complete row.
+        for (const FieldRef half : {ref, SecondRef(ref)}) {
+          out += ',';
+          const int16_t value = ReadField(record, half);
+          if (!has || value == (complete ? 0 : ReadField(builtIn, half))) continue;
+          if (!ExactBuildingText(value, text))
+            result.problems.push_back(Bracketed({category, i}) + " " + field.key +
+                                      ": the tables hold a value that no spreadsheet cell gives back");
+          Cell(out, text);
+          ++result.keysInNewSections;
+        }
+      }
+      out += "\r\n";
+    }
+  if (!result.Accepted() || result.sectionsAdded == 0) return result;
+  TablesImage check = defaults;
+  if (!ReadRulesCsv(out, "the changes", check).Accepted() || check != tables)
+    result.problems.push_back("the spreadsheet of the changes would not read back as the tables");
+  return result;
+}
+
+void ExportCsvFile(const char* name) {
+  const std::string text = CsvText(WorkingTables());
+  TextFile file;
+  TextCreate(file, name, true, CsvPlace);
+  TextWrite(file, text.c_str());
+  TextClose(file);
+  CommitReplacement(file.file);
+}
+
+ImportReport ReadRulesCsv(std::string_view text, const std::string& name, TablesImage& tables) {
+  ImportReport report;
+  report.spreadsheet = true;
+  std::vector<CsvRecord> records;
+  if (!ReadRecords(text, name, records, report)) return report;
+  const CsvHeader header = MapHeader(records[0], name, report);
+  if (!report.Accepted()) return report;
+  NoteMissingColumns(header, name, report);
+  TablesImage read = tables;
+  RowsSeen seen;
+  for (size_t r = 1; r < records.size(); ++r) ReadRow(records[r], header, name, read, seen, report);
+  NoteRows(seen, name, report);
+  return FinishImport(std::move(report), read, tables);
+}

@@ -1,0 +1,343 @@
+#include "rule_files/import_values.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr const char* Blanks = " \t";
+
+bool IsDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool ParseNumber(std::string_view text, int16_t& out, std::string& why) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
+  }
+  if (!IsDigits(digits)) {
+    why = "not a whole number";
+    return false;
+  }
+  long value = 0;
+  for (char c : digits) {
+    value = value * 10 + (c - '0');
+    if (value > 32768) break;
+  }
+  if (negative) value = -value;
+  if (value < -32768 || value > 32767) {
+    why = "out of range -32768..32767";
+    return false;
+  }
+  out = static_cast<int16_t>(value);
+  return true;
+}
+
+bool ParseSwitch(std::string_view text, int16_t& out, std::string& why) {
+  for (const char* word : {"yes", "true", "1"})
+    if (SameWord(text, word)) return out = 1, true;
+  for (const char* word : {"no", "false", "0"})
+    if (SameWord(text, word)) return out = 0, true;
+  why = "not yes or no";
+  return false;
+}
+
+bool ParseArmour(std::string_view text, int16_t& out, std::string& why) {
+  for (int i = 1; i < ArmourKinds; ++i)
+    if (SameWord(text, ArmourWords[i])) return out = static_cast<int16_t>(i), true;
+  why = "not an armour (none, wood, light, heavy, concrete)";
+  return false;
+}
+
+bool ParseOwner(std::string_view text, int16_t& out, std::string& why) {
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos) {
+    if (SameWord(text, "soviet")) return out = 0, true;
+    if (SameWord(text, "allies")) return out = 1, true;
+  } else {
+    std::string_view a = TrimBlanks(text.substr(0, comma)), b = TrimBlanks(text.substr(comma + 1));
+    if ((SameWord(a, "allies") && SameWord(b, "soviet")) || (SameWord(a, "soviet") && SameWord(b, "allies")))
+      return out = 2, true;
+  }
+  why = "not an owner (soviet, allies, allies,soviet)";
+  return false;
+}
+
+// "none" is the weapon at 36, the one the writer names so; index 0 has no name.
+bool ParseWeapon(std::string_view text, int16_t& out, std::string& why) {
+  if (text == "0") return out = 0, true;  // no weapon, where a partial section must say so
+  for (int i = WeaponCount - 1; i >= 1; --i)
+    if (SameWord(text, WeaponKeys[i])) return out = static_cast<int16_t>(i), true;
+  why = "not a weapon name";
+  if (text.empty()) return false;
+  // The nearest names, up to three of those at the least distance.
+  int best = 1 << 30;
+  for (int i = 1; i < WeaponCount; ++i) best = std::min(best, WordDistance(text, WeaponKeys[i]));
+  std::string nearest;
+  int listed = 0;
+  for (int i = 1; i < WeaponCount && listed < 3; ++i)
+    if (WordDistance(text, WeaponKeys[i]) == best) {
+      nearest += (listed++ ? ", " : "") + std::string(WeaponKeys[i]);
+    }
+  why += " (nearest: " + nearest + ")";
+  return false;
+}
+
+bool ParseCode(std::string_view code, int16_t& out, std::string& why) {
+  if (code.empty()) {
+    why = "empty building code";
+    return false;
+  }
+  if (code == "0") return out = 0, true;  // no building, where a partial section must say so
+  for (int i = 1; i <= BuildingCount; ++i)
+    if (SameWord(code, BuildingCodes[i])) return out = static_cast<int16_t>(i), true;
+  why = "unknown building code " + std::string(code);
+  return false;
+}
+
+bool ParsePrerequisites(std::string_view text, int16_t out[2], std::string& why) {
+  out[0] = out[1] = 0;
+  if (text.empty()) return true;
+  int n = 0;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = text.find(',', from);
+    std::string_view code = TrimBlanks(text.substr(from, comma == std::string_view::npos ? comma : comma - from));
+    if (n == 2) {
+      why = "more than two building codes";
+      return false;
+    }
+    if (!ParseCode(code, out[n++], why)) return false;
+    if (comma == std::string_view::npos) return true;
+    from = comma + 1;
+  }
+}
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(Blanks);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(Blanks);
+  return text.substr(first, last - first + 1);
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string ArticleWord(Category category) {
+  const std::string word = InfoOf(category).word;
+  return (std::string_view("aeiou").find(word[0]) != std::string_view::npos ? "an " : "a ") + word;
+}
+
+int WordDistance(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  // Three rows of the table suffice for the swap of two letters.
+  std::vector<int> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) last[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + cost});
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+        row[j] = std::min(row[j], before[j - 2] + 1);
+    }
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return last[b.size()];
+}
+
+// Within two edits, and fewer edits than the name has letters ("AI" is not a misspelt "E1").
+bool NearEnough(std::string_view word, std::string_view name) {
+  const int distance = WordDistance(word, name);
+  return distance <= 2 && distance < static_cast<int>(name.size());
+}
+
+bool FindObject(std::string_view section, ObjectRef& object) {
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i)
+      if (SameWord(section, SectionName(category, i))) {
+        object = {category, i};
+        return true;
+      }
+  return false;
+}
+
+const RecordField* FindField(std::string_view key, Category category) {
+  for (const RecordField& field : RecordFields)
+    if (HasField(field, category) && SameWord(key, field.key)) return &field;
+  return nullptr;
+}
+
+bool ParseValue(FieldKind kind, std::string_view text, int16_t out[2], std::string& why) {
+  text = TrimBlanks(text);
+  out[1] = 0;
+  switch (kind) {
+    case FieldKind::Number:
+    case FieldKind::PositiveNumber: return ParseNumber(text, out[0], why);
+    case FieldKind::Switch: return ParseSwitch(text, out[0], why);
+    case FieldKind::Armour: return ParseArmour(text, out[0], why);
+    case FieldKind::Owner: return ParseOwner(text, out[0], why);
+    case FieldKind::Weapon: return ParseWeapon(text, out[0], why);
+    case FieldKind::Prerequisites: return ParsePrerequisites(text, out, why);
+  }
+  return false;
+}
+
+bool ParseOneBuilding(std::string_view text, int16_t& out, std::string& why) {
+  text = TrimBlanks(text);
+  out = 0;
+  return text.empty() || ParseCode(text, out, why);
+}
+
+void StoreValue(uint8_t* record, const RecordField& field, Category category, const int16_t value[2]) {
+  const FieldRef ref = RefOf(field, category);
+  WriteField(record, ref, value[0]);
+  if (field.kind == FieldKind::Prerequisites) WriteField(record, SecondRef(ref), value[1]);
+}
+
+std::string LinePrefix(const std::string& name, int line) { return name + " line " + std::to_string(line) + ": "; }
+
+std::string Bracketed(const ObjectRef& object) {
+  std::string text = "[";
+  text += SectionName(object.category, object.index);
+  text += ']';
+  return text;
+}
+
+std::string ValueProblem(const std::string& name, int line, const ObjectRef& object, std::string_view key,
+                         std::string_view value, const std::string& why) {
+  return LinePrefix(name, line) + Bracketed(object) + " " + std::string(key) + "=" +
+         std::string(TrimBlanks(value)) + ": " + why;
+}
+
+std::string AbsentObjectsNote(const std::string& name, int absent) {
+  return name + ": " + std::to_string(absent) +
+         (absent == 1 ? " object not in the file kept its values" : " objects not in the file kept their values");
+}
+
+std::string TextProblem(std::string_view text, const std::string& name) {
+  // .xlsx and .ods are ZIP archives.
+  if (text.substr(0, 4) == std::string_view("PK\x03\x04", 4))
+    return name + ": a spreadsheet file: save it as CSV (comma or semicolon separated)";
+  if (text.size() > MaxImportBytes)
+    return name + ": larger than 1 MiB; not a rules file";
+  if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+    return name + ": UTF-16 text; save it as UTF-8 or plain text";
+  const size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) {
+    int line = 1;
+    for (size_t i = 0; i < nul; ++i)
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+    return LinePrefix(name, line) + "a NUL byte: not a text file";
+  }
+  return "";
+}
+
+std::string_view TextBody(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (!text.empty() && text.back() == '\x1A') text.remove_suffix(1);
+  return text;
+}
+
+std::vector<ValueChange> Changes(const TablesImage& before, const TablesImage& after) {
+  std::vector<ValueChange> changes;
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i)
+      for (const RecordField& field : RecordFields) {
+        if (!HasField(field, category)) continue;
+        const FieldRef ref = RefOf(field, category);
+        const uint8_t* a = RecordIn(before, category, i);
+        const uint8_t* b = RecordIn(after, category, i);
+        ValueChange change{{category, i}, &field, {ReadField(a, ref), 0}, {ReadField(b, ref), 0}};
+        if (field.kind == FieldKind::Prerequisites) {
+          change.before[1] = ReadField(a, SecondRef(ref));
+          change.after[1] = ReadField(b, SecondRef(ref));
+        }
+        if (change.before[0] != change.after[0] || change.before[1] != change.after[1]) changes.push_back(change);
+      }
+  return changes;
+}
+
+ImportReport FinishImport(ImportReport report, const TablesImage& read, TablesImage& tables) {
+  if (!report.Accepted()) return report;
+  report.changes = Changes(tables, read);
+  report.changed = static_cast<int>(report.changes.size());
+  tables = read;
+  return report;
+}
+
+int ObjectNumber(const ObjectRef& object) {
+  int base = 0;
+  for (Category category : AllCategories) {
+    if (category == object.category) return base + object.index - 1;
+    base += InfoOf(category).count;
+  }
+  return 0;
+}
+
+std::string ValueWords(FieldKind kind, int16_t value) {
+  switch (kind) {
+    case FieldKind::Number:
+    case FieldKind::PositiveNumber: return std::to_string(value);
+    case FieldKind::Switch: return value ? "yes" : "no";
+    case FieldKind::Armour: return value >= 1 && value < ArmourKinds ? ArmourWords[value] : "";
+    case FieldKind::Owner: return value >= 0 && value < OwnerKinds ? OwnerWords[value] : "";
+    case FieldKind::Weapon: return WeaponIndex(value) != 0 ? WeaponKeys[WeaponIndex(value)] : "";
+    case FieldKind::Prerequisites: return BuildingIndex(value) != 0 ? BuildingCodes[BuildingIndex(value)] : "";
+  }
+  return "";
+}
+
+bool ExactValueText(const RecordField& field, Category category, const uint8_t* record, std::string& text) {
+  const FieldRef ref = RefOf(field, category);
+  const int16_t value = ReadField(record, ref);
+  switch (field.kind) {
+    case FieldKind::Number:
+    case FieldKind::PositiveNumber: text = std::to_string(value); return true;
+    case FieldKind::Switch:
+      text = value ? "yes" : "no";
+      return value == 0 || value == 1;
+    case FieldKind::Armour:
+      if (value < 1 || value >= ArmourKinds) return false;
+      text = ArmourWords[value];
+      return true;
+    case FieldKind::Owner:
+      if (value < 0 || value >= OwnerKinds) return false;
+      text = OwnerWords[value];
+      return true;
+    case FieldKind::Weapon:
+      // Index 0 and 36 share the name "none", which reads as 36.
+      if (WeaponIndex(value) != value) return false;
+      text = value == 0 ? "0" : WeaponKeys[value];
+      return true;
+    case FieldKind::Prerequisites: {
+      const int16_t second = ReadField(record, SecondRef(ref));
+      std::string b;
+      if (!ExactBuildingText(value, text) || !ExactBuildingText(second, b)) return false;
+      if (second != 0) text += "," + b;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ExactBuildingText(int16_t value, std::string& text) {
+  if (BuildingIndex(value) != value) return false;
+  text = value == 0 ? "0" : BuildingCodes[value];
+  return true;
+}

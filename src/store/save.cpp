@@ -1,0 +1,40 @@
+// The Save and the start-up load of the tables, over the store's files.
+#include "store/save.h"
+
+#include <cstdio>
+#include <string>
+
+#include "base/files.h"
+#include "rule_files/rules_writer.h"
+#include "rules/tables.h"
+#include "store/rules_backup.h"
+#include "store/settings.h"
+
+// Every new file is whole and synced before any takes its place, and they take their places
+// as one unit. The program file goes first: the commit's journal lies beside it. A RULES.INI
+// other than the one the tables stored in the program file write is kept beside the new
+// one, in the same unit.
+void Save() {
+  Replacement kept;
+  const bool keep = StageForeignRulesCopy(kept, RulesFileName, StoredTables(), true);
+  TextFile rules;
+  StageRules(rules, RulesFileName, true);
+  Replacement settings;
+  StageSettings(settings, true);
+  // The copy goes last: a new name has no old content to put back, so a commit undone after
+  // it was in place would leave it behind.
+  Replacement* staged[3] = {&settings, &rules.file, &kept};
+  CommitReplacements(staged, keep ? 3 : 2);
+  if (keep) {
+    std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", RulesFileName, kept.target.c_str());
+    std::fflush(stderr);
+  }
+}
+
+void LoadTables() {
+  // A Save killed between its renames is finished before the tables are read.
+  const std::string targets[] = {ProgramFile(), RulesFileName};
+  const std::string copies = KeptCopyStem(RulesFileName);
+  FinishInterruptedCommits(targets, 2, &copies, 1);
+  LoadSettings();
+}
