@@ -21,6 +21,7 @@
 #include "sdl/sdl_presenter.h"
 #include "sdl/sdl_window.h"
 #include "sdl/window_picture.h"
+#include "sdl/x_errors.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ struct SdlPlatform::State {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // The window surface straight to the window system, not through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    KeepLateSendEventErrorsHarmless();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "No window system: %s\n", SDL_GetError());
       return false;
