@@ -156,8 +156,14 @@ TEST(Window, AReadOnlyProgramFileShowsTheReportInABoxThatEnterCloses) {
   ProgramCopy copy;
   fs::permissions(copy.program(), fs::perms::owner_read | fs::perms::owner_exec |
                                       fs::perms::group_read | fs::perms::others_read);
+  // The box is as wide as its longest line, which holds the program's path (the box does
+  // not wrap): on a screen narrower than that it stands partly off the screen, where its
+  // pixels cannot be read. The screen gets room for 16 pixels a character.
+  const std::string reason = "varnok: " + copy.program() + " is read-only, but the editor stores its tables in";
+  const std::string reasonWhole = reason + " its own file, so that file must be writable";
+  const int screenWidth = std::max(1280, 16 * static_cast<int>(reasonWhole.size()) + 200);
   XvfbServer server;
-  ASSERT_TRUE(server.Start()) << server.error();
+  ASSERT_TRUE(server.Start(std::to_string(screenWidth) + "x1024x24")) << server.error();
   pid_t pid = copy.Start({"DISPLAY=" + server.display(), "VARNOK_NO_DIALOG"});
   MessageBoxWindow box(server.display());
   ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs))
@@ -165,8 +171,7 @@ TEST(Window, AReadOnlyProgramFileShowsTheReportInABoxThatEnterCloses) {
       << ReadFileText(copy.stdoutPath()) << "\nstderr: " << ReadFileText(copy.dir().file("stderr.txt"));
   EXPECT_TRUE(box.ShowsLine("Runtime error 005 at LoadSettings.")) << "the report line is not in the box";
   EXPECT_FALSE(box.ShowsLine("Runtime error 002 at LoadSettings.")) << "the reader sees what is not there";
-  EXPECT_TRUE(box.ShowsLine("varnok: " + copy.program() + " is read-only, but the editor stores its tables in"))
-      << "the reason is not in the box";
+  EXPECT_TRUE(box.ShowsLine(reason)) << "the reason is not in the box";
   SleepMs(300);
   EXPECT_TRUE(box.Open()) << "the box did not wait for the user";
   box.PressKey("Return");
