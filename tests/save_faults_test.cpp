@@ -1,10 +1,11 @@
 // The whole Save under crash and error injection. A headless driver runs the real Save
-// path (one edit, Save, Escape) under strace. For every system call of the Save in turn, a
-// run is killed there, and runs have ENOSPC, EIO, EACCES and EROFS injected there. A failed
-// Save must leave both files old (or, failing only after both renames, both new), report
-// the right code and place, leave no temporary file, and let the editor go on to Escape
-// with that code. After a kill anywhere, the next start must find both files old or both
-// new (new once the first rename was reached) and leave no temporary file.
+// path (one edit, Save, Escape) under strace. For every system call of the Save in turn
+// (the memory allocator's aside), a run is killed there, and runs have ENOSPC, EIO, EACCES
+// and EROFS injected there. A failed Save must leave both files old (or, failing only after
+// both renames, both new), report the right code and place, leave no temporary file, and
+// let the editor go on to Escape with that code. After a kill anywhere, the next start must
+// find both files old or both new (new once the first rename was reached) and leave no
+// temporary file.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -147,10 +148,20 @@ bool MustFail(const Call& c, const std::string& program) {
   return false;
 }
 
-// Calls that cannot fail, or belong to the memory allocator: a kill there still counts.
+// The memory allocator's calls belong to the runtime, not to the Save: their number
+// depends on it (a sanitizer maps memory per size class, so even the length of the
+// folder's path changes it), so the n-th of them is not the same call from run to run.
+// A kill there leaves the files as a kill at the Save's next call does.
+bool AllocatorCall(const std::string& name) {
+  static const char* const calls[] = {"mmap", "munmap", "mremap", "mprotect", "madvise", "brk"};
+  for (const char* c : calls)
+    if (name == c) return true;
+  return false;
+}
+
+// Calls that cannot fail: a kill there still counts.
 bool CannotFail(const Call& c) {
-  static const char* const calls[] = {"mmap", "munmap", "mprotect", "madvise", "brk", "umask",
-                                      "geteuid", "getegid", "getuid", "getgid", "getpid",
+  static const char* const calls[] = {"umask", "geteuid", "getegid", "getuid", "getgid", "getpid",
                                       "rt_sigaction", "rt_sigprocmask", "exit_group"};
   for (const char* name : calls)
     if (c.name == name) return true;
@@ -216,7 +227,7 @@ class SaveFaults : public ::testing::Test {
     static const std::regex call(R"(^([a-z0-9_]+)\()");
     while (std::getline(in, line)) {
       std::smatch m;
-      if (!std::regex_search(line, m, call)) continue;
+      if (!std::regex_search(line, m, call) || AllocatorCall(m[1])) continue;
       all.push_back({CallKey(line, dir), m[1], ++seen[m[1]], line, nullptr, 0});
     }
     size_t first = all.size(), last = 0;

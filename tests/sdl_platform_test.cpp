@@ -679,6 +679,42 @@ TEST_F(SdlWindowTest, ClosingTheWindowEndsTheProgramWithCodeZeroFromAnyWait) {
   }
 }
 
+// SDL wakes its own wait with an event sent on a second connection, and the server may
+// take the window's destruction from the first connection before that event: the error
+// that comes back must not turn the user's close into exit code 1. Any other X error
+// still ends the program as Xlib does.
+TEST_F(SdlWindowTest, AnEventSentToAWindowAlreadyGoneIsNoReasonToEnd) {
+  // A window that was there and is gone, made on a connection of the child's own.
+  auto goneWindow = [](::Display* other) {
+    ::Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(other, gone);
+    return gone;
+  };
+  EXPECT_EXIT(
+      {
+        ::Display* other = XOpenDisplay(server_->display().c_str());
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = goneWindow(other);
+        event.xclient.format = 32;
+        XSendEvent(other, event.xclient.window, False, NoEventMask, &event);
+        XSync(other, False);
+        x_->RequestClose(window_);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) ::DelayMs(10);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        ::Display* other = XOpenDisplay(server_->display().c_str());
+        XMapWindow(other, goneWindow(other));
+        XSync(other, False);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(1), "BadWindow.*X_MapWindow");
+}
+
 double CpuSeconds() {
   timespec t;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

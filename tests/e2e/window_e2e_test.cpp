@@ -86,9 +86,15 @@ class Session {
   ProgramWindow& window() { return *window_; }
 
   bool PastTitle() { return ClickPastTitle(*window_, WaitMs); }
+  // Clicks once the program has drawn its pointer at the spot.
   void ClickAt(Spot s) {
-    window_->PointAt(s.x, s.y);
+    window_->PointAtUntilShown(s.x, s.y, WaitMs);
     window_->Click();
+  }
+  // Clicks and waits until the frame shows what the click opens.
+  bool ClickUntil(Spot s, bool (*shown)(const std::vector<Rgb>&)) {
+    ClickAt(s);
+    return window_->WaitForFrame(shown, WaitMs);
   }
   std::optional<int> EscapeAndWait() {
     window_->KeyDown("Escape");
@@ -158,8 +164,14 @@ TEST(Window, AReadOnlyProgramFileShowsTheReportInABoxThatEnterCloses) {
   ProgramCopy copy;
   fs::permissions(copy.program(), fs::perms::owner_read | fs::perms::owner_exec |
                                       fs::perms::group_read | fs::perms::others_read);
+  // The box is as wide as its longest line, which holds the program's path (the box does
+  // not wrap): on a screen narrower than that it stands partly off the screen, where its
+  // pixels cannot be read. The screen gets room for 16 pixels a character.
+  const std::string reason = "varnok: " + copy.program() + " is read-only, but the editor stores its tables in";
+  const std::string reasonWhole = reason + " its own file, so that file must be writable";
+  const int screenWidth = std::max(1280, 16 * static_cast<int>(reasonWhole.size()) + 200);
   XvfbServer server;
-  ASSERT_TRUE(server.Start()) << server.error();
+  ASSERT_TRUE(server.Start(std::to_string(screenWidth) + "x1024x24")) << server.error();
   pid_t pid = copy.Start({"DISPLAY=" + server.display(), "VARNOK_NO_DIALOG"});
   MessageBoxWindow box(server.display());
   ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs))
@@ -167,8 +179,7 @@ TEST(Window, AReadOnlyProgramFileShowsTheReportInABoxThatEnterCloses) {
       << ReadFileText(copy.stdoutPath()) << "\nstderr: " << ReadFileText(copy.dir().file("stderr.txt"));
   EXPECT_TRUE(box.ShowsLine("Runtime error 005 at LoadSettings.")) << "the report line is not in the box";
   EXPECT_FALSE(box.ShowsLine("Runtime error 002 at LoadSettings.")) << "the reader sees what is not there";
-  EXPECT_TRUE(box.ShowsLine("varnok: " + copy.program() + " is read-only, but the editor stores its tables in"))
-      << "the reason is not in the box";
+  EXPECT_TRUE(box.ShowsLine(reason)) << "the reason is not in the box";
   SleepMs(300);
   EXPECT_TRUE(box.Open()) << "the box did not wait for the user";
   box.PressKey("Return");
@@ -191,7 +202,7 @@ TEST(Window, AFailedSaveShowsItsBoxWhichEscapeAndEnterCloseAndTheEditorGoesOn) {
   int reports = 0;
   for (const char* key : {"Escape", "Return"}) {
     SCOPED_TRACE(key);
-    window.PointAt(SaveButton.x, SaveButton.y);
+    window.PointAtUntilShown(SaveButton.x, SaveButton.y, WaitMs);
     window.Click();
     MessageBoxWindow box(server.display());
     ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs, window.id())) << "no box was shown";
@@ -243,16 +254,11 @@ TEST(Window, RoadOfOneEditReachesRulesAndTheNextStart) {
     Session s(copy);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.PastTitle());
-    s.ClickAt(VehiclesEntry);
-    s.ClickAt(LightTankRow);
-    s.ClickAt(PriceRow);
-    ASSERT_TRUE(s.window().WaitForFrame(
-        [](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); }, WaitMs))
-        << "the price prompt did not open";
+    ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
+    ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
+    ASSERT_TRUE(s.ClickUntil(PriceRow, PromptShown)) << "the price prompt did not open";
     for (const char* key : {"9", "0", "0", "Return"}) s.window().TapKey(key);
-    ASSERT_TRUE(s.window().WaitForFrame(
-        [](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs))
-        << "the prompt did not close";
+    ASSERT_TRUE(s.window().WaitForPromptClosed(WaitMs)) << "the prompt did not close";
     ASSERT_TRUE(SaveAndWait(s, copy));
     s.ClickAt(QuitArea);
     EXPECT_EQ(s.Wait(WaitMs), 0) << ReadFileText(copy.stdoutPath()) << ReadFileText(copy.dir().file("stderr.txt"));
@@ -400,21 +406,18 @@ TEST(Window, NumbersTypedOnFrenchAndGermanKeyboards) {
       {"fr", {"minus", "parenleft", "agrave"}},  // the 6, 5 and 0 keys without Shift
       {"de", {"minus", "5", "0"}},
   };
-  auto panel = [](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); };
-  auto noPanel = [](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
     ProgramCopy copy;
     Session s(copy, layout.name);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.PastTitle());
-    s.ClickAt(VehiclesEntry);
-    s.ClickAt(LightTankRow);
+    ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
+    ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
     auto typePrice = [&](const std::vector<const char*>& keys) {
-      s.ClickAt(PriceRow);
-      ASSERT_TRUE(s.window().WaitForFrame(panel, WaitMs)) << "the price prompt did not open";
+      ASSERT_TRUE(s.ClickUntil(PriceRow, PromptShown)) << "the price prompt did not open";
       for (const char* key : keys) s.window().TapKey(key);
-      ASSERT_TRUE(s.window().WaitForFrame(noPanel, WaitMs)) << "the prompt did not close";
+      ASSERT_TRUE(s.window().WaitForPromptClosed(WaitMs)) << "the prompt did not close";
     };
     auto savedCost = [&] {
       return SaveAndWait(s, copy) ? Section(ReadFileText(copy.rules()), "[1TNK]") : std::vector<std::string>{};
@@ -430,14 +433,13 @@ TEST(Window, NumbersTypedOnFrenchAndGermanKeyboards) {
     s.window().TapKey("Num_Lock");
     EXPECT_TRUE(Contains(savedCost(), "Cost=12"));
 
-    s.ClickAt(PriceRow);
-    ASSERT_TRUE(s.window().WaitForFrame(panel, WaitMs));
+    ASSERT_TRUE(s.ClickUntil(PriceRow, PromptShown)) << "the price prompt did not open";
     s.window().TapKey("9");
     s.window().KeyDown("Escape");
     SleepMs(1500);
     EXPECT_TRUE(s.Running()) << "a held Escape that cancelled the prompt ended the program";
     s.window().KeyUp("Escape");
-    ASSERT_TRUE(s.window().WaitForFrame(noPanel, WaitMs)) << "Escape did not close the prompt";
+    ASSERT_TRUE(s.window().WaitForPromptClosed(WaitMs)) << "Escape did not close the prompt";
     SleepMs(300);
     ASSERT_TRUE(s.Running());
     EXPECT_TRUE(Contains(savedCost(), "Cost=12")) << "the cancelled prompt changed the price";
@@ -471,8 +473,8 @@ TEST(Window, ADroppedFileChangesTheOpenPageAndARefusedDropChangesNothing) {
   Session s(copy);
   ASSERT_TRUE(s.started()) << "no window appeared";
   ASSERT_TRUE(s.PastTitle());
-  s.ClickAt(VehiclesEntry);
-  s.ClickAt(LightTankRow);
+  ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
+  ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
   ProgramWindow& w = s.window();
   ASSERT_TRUE(w.WaitForFrame([&](const std::vector<Rgb>& f) {
     const std::vector<bool> ink = PriceInk(f, w);
@@ -520,8 +522,8 @@ TEST(Window, TheKeyThatClosesTheRefusalBoxDoesNotReachTheEditor) {
   Session s(copy, "", {"VARNOK_NO_DIALOG"});
   ASSERT_TRUE(s.started()) << "no window appeared";
   ASSERT_TRUE(s.PastTitle());
-  s.ClickAt(VehiclesEntry);
-  s.ClickAt(LightTankRow);
+  ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
+  ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
   ProgramWindow& w = s.window();
   SleepMs(300);
   const std::vector<bool> before = PriceInk(w.Frame(), w);
@@ -560,7 +562,7 @@ TEST(Window, FastOverlappingKeysAndQuickClicksAllCount) {
   ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); }, WaitMs))
       << "a quick click did not end the title";
   auto quickClickAt = [&](Spot spot) {
-    s.window().PointAt(spot.x, spot.y);
+    s.window().PointAtUntilShown(spot.x, spot.y, WaitMs);
     s.window().QuickClick();
   };
   quickClickAt(VehiclesEntry);
@@ -577,8 +579,7 @@ TEST(Window, FastOverlappingKeysAndQuickClicksAllCount) {
   s.window().Send({"keydown", "1", "sleep", "0.1", "keydown", "2", "sleep", "0.02", "keyup", "1",
                    "sleep", "0.08", "keydown", "0", "sleep", "0.02", "keyup", "2", "sleep", "0.08",
                    "keydown", "9", "sleep", "0.02", "keyup", "0", "sleep", "0.1", "keyup", "9"});
-  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs))
-      << "the prompt did not close by itself after four places";
+  ASSERT_TRUE(s.window().WaitForPromptClosed(WaitMs)) << "the prompt did not close by itself after four places";
   std::error_code ec;
   fs::remove(copy.rules(), ec);
   quickClickAt(SaveButton);

@@ -111,9 +111,15 @@ class WineSession {
   ProgramWindow& window() { return *window_; }
 
   bool PastTitle() { return ClickPastTitle(*window_, WaitMs); }
+  // Clicks once the program has drawn its pointer at the spot.
   void ClickAt(Spot s) {
-    window_->PointAt(s.x, s.y);
+    window_->PointAtUntilShown(s.x, s.y, WaitMs);
     window_->Click();
+  }
+  // Clicks and waits until the frame shows what the click opens.
+  bool ClickUntil(Spot s, bool (*shown)(const std::vector<Rgb>&)) {
+    ClickAt(s);
+    return window_->WaitForFrame(shown, WaitMs);
   }
   std::optional<int> Wait(int ms) {
     std::optional<int> code = WaitForExit(pid_, ms);
@@ -162,16 +168,13 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
     WineSession s(copy);
     ASSERT_TRUE(s.started()) << "no window appeared";
     ASSERT_TRUE(s.PastTitle()) << "a click did not end the title screen";
-    s.ClickAt(VehiclesEntry);
-    s.ClickAt(LightTankRow);
-    s.ClickAt(PriceRow);
-    ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); }, WaitMs))
-        << "the price prompt did not open";
+    ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
+    ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
+    ASSERT_TRUE(s.ClickUntil(PriceRow, PromptShown)) << "the price prompt did not open";
     // Held for more than a frame of a loaded machine, and released before the prompt's
     // 150 ms pause ends, so that no digit repeats.
     for (const char* key : {"9", "0", "0", "Return"}) s.window().TapKey(key, KeyHoldMs);
-    ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs))
-        << "the prompt did not close";
+    ASSERT_TRUE(s.window().WaitForPromptClosed(WaitMs)) << "the prompt did not close";
     // The title marks the edit until the Save has stored it.
     EXPECT_TRUE(WaitFor([&] { return s.window().Title() == "Varnok - editor *"; }, WaitMs)) << s.window().Title();
     ASSERT_TRUE(SaveAndWait(s, copy));
@@ -215,12 +218,11 @@ TEST(WineWindow, ARulesFileHeldByAnotherProgramFailsTheSaveAndTheEditorGoesOn) {
   ASSERT_TRUE(s.PastTitle());
   ASSERT_TRUE(SaveAndWait(s, copy)) << ReadFileText(copy.stderrPath());
   const std::vector<uint8_t> oldRules = ReadFileBytes(copy.rules()), oldProgram = ReadFileBytes(copy.program());
-  s.ClickAt(VehiclesEntry);
-  s.ClickAt(LightTankRow);
-  s.ClickAt(PriceRow);
-  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 100, 45); }, WaitMs));
+  ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
+  ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
+  ASSERT_TRUE(s.ClickUntil(PriceRow, PromptShown)) << "the price prompt did not open";
   for (const char* key : {"9", "0", "0", "Return"}) s.window().TapKey(key, KeyHoldMs);
-  ASSERT_TRUE(s.window().WaitForFrame([](const std::vector<Rgb>& f) { return !PanelFrameAt(f, 100, 45); }, WaitMs));
+  ASSERT_TRUE(s.window().WaitForPromptClosed(WaitMs)) << "the prompt did not close";
 
   const std::string release = copy.dir() + "/release", held = copy.dir() + "/held.txt";
   const pid_t holder = SpawnProcess({VARNOK_WINE_RUN, VARNOK_HOLD_FILE, "RULES.INI", "release"}, copy.dir(),
@@ -367,8 +369,8 @@ TEST(WineWindow, ADroppedFileChangesTheOpenPage) {
   WineSession s(copy);
   ASSERT_TRUE(s.started()) << "no window appeared";
   ASSERT_TRUE(s.PastTitle());
-  s.ClickAt(VehiclesEntry);
-  s.ClickAt(LightTankRow);
+  ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
+  ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
   ProgramWindow& w = s.window();
   auto priceInk = [&w](const std::vector<Rgb>& frame) {
     std::vector<bool> ink;

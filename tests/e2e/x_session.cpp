@@ -280,6 +280,36 @@ void ProgramWindow::PointAt(int mouseX, int mouseY) {
   SleepMs(60);
 }
 
+bool ProgramWindow::PointAtUntilShown(int mouseX, int mouseY, int timeoutMs) {
+  // On a loaded machine a click sent right after a move can reach the program in the same
+  // frame as the move, and count where the pointer was before.
+  const int64_t end = NowMs() + timeoutMs;
+  while (NowMs() < end) {
+    PointAt(mouseX, mouseY);
+    const int wait = static_cast<int>(std::min<int64_t>(1000, std::max<int64_t>(0, end - NowMs())));
+    if (WaitForFrame([&](const std::vector<Rgb>& f) { return PointerShownAt(f, mouseX, mouseY); }, wait))
+      return true;
+  }
+  return false;
+}
+
+bool ProgramWindow::WaitForPromptClosed(int timeoutMs) {
+  const int64_t end = NowMs() + timeoutMs;
+  if (!WaitForFrame([](const std::vector<Rgb>& f) { return !PromptShown(f); }, timeoutMs)) return false;
+  Display* dpy = static_cast<Display*>(dpy_);
+  return WaitFor([&] {
+    UpdateGeometry();
+    int rx = 0, ry = 0;
+    FramePointToRoot(202 + 8, 65 + 8, rx, ry);
+    Window root, child;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    // Within about a frame pixel: the program rounds its window coordinates.
+    return XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &wx, &wy, &mask) &&
+           std::abs(x - rx) <= 4 && std::abs(y - ry) <= 4;
+  }, static_cast<int>(std::max<int64_t>(0, end - NowMs())));
+}
+
 void ProgramWindow::Click() {
   // Long enough for a frame to see it under load, short of the hold that repeats a step.
   Xdotool({"mousedown", "1"});
@@ -346,6 +376,18 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int pollMs) {
 
 bool PanelFrameAt(const std::vector<Rgb>& frame, int x, int y) {
   return frame[y * 320 + x] == PaletteColour(95);
+}
+
+bool VehicleListShown(const std::vector<Rgb>& frame) { return PanelFrameAt(frame, 70, 30); }
+bool VehiclePageShown(const std::vector<Rgb>& frame) { return PanelFrameAt(frame, 140, 30); }
+bool PromptShown(const std::vector<Rgb>& frame) { return PanelFrameAt(frame, 100, 45); }
+
+bool PointerShownAt(const std::vector<Rgb>& frame, int x, int y) {
+  if (x < 0 || y < 0 || x + 16 >= 320 || y + 16 >= 200) return false;
+  // The outer ring's ends, one palette entry (cycled through greens and blues).
+  const Rgb ring = frame[y * 320 + x + 8];
+  return ring.r == 0 && ring.g + ring.b > 0 && frame[(y + 16) * 320 + x + 8] == ring &&
+         frame[(y + 8) * 320 + x] == ring && frame[(y + 8) * 320 + x + 16] == ring;
 }
 
 bool PictureShown(const std::vector<Rgb>& frame) {

@@ -46,6 +46,13 @@ class ProgramWindow {
 
   // Puts the pointer sprite's top-left corner (MouseX, MouseY) at (x, y).
   void PointAt(int mouseX, int mouseY);
+  // PointAt, again every second, until the frame shows the program's pointer there (a
+  // press counts where the program last read the pointer); false after timeoutMs.
+  bool PointAtUntilShown(int mouseX, int mouseY, int timeoutMs);
+  // Waits until the number prompt has closed and the host pointer stands where the prompt
+  // leaves it, (202, 65): the program's warp has reached the X server, and cannot come after
+  // the test's next move and take its click elsewhere. False after timeoutMs.
+  bool WaitForPromptClosed(int timeoutMs);
   // A short press of the left button where the pointer is.
   void Click();
   // Press and release at once, as a touchpad's tap sends them.
@@ -105,6 +112,14 @@ void SleepMs(int ms);
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int pollMs = 30);
 // The frame shows a panel's frame colour at (x, y).
 bool PanelFrameAt(const std::vector<Rgb>& frame, int x, int y);
+// What a click on VehiclesEntry, LightTankRow and PriceRow opens (the list's first row, the
+// page's title panel, the number prompt).
+bool VehicleListShown(const std::vector<Rgb>& frame);
+bool VehiclePageShown(const std::vector<Rgb>& frame);
+bool PromptShown(const std::vector<Rgb>& frame);
+// The frame shows the program's pointer sprite with its top-left corner at (x, y): the
+// program has read the pointer there.
+bool PointerShownAt(const std::vector<Rgb>& frame, int x, int y);
 // More than a few pixels are lit: a picture is shown, not a black window.
 bool PictureShown(const std::vector<Rgb>& frame);
 // The key lines of one section of an INI text.

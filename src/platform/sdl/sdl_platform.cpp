@@ -22,6 +22,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "screen/colour.h"
 #include "screen/window_picture.h"
+#include "platform/sdl/x_errors.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ struct SdlPlatform::State {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // The window surface straight to the window system, not through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    KeepLateSendEventErrorsHarmless();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "No window system: %s\n", SDL_GetError());
       return false;

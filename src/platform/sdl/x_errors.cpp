@@ -1,0 +1,41 @@
+#include "platform/sdl/x_errors.h"
+
+#if defined(__linux__)
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <dlfcn.h>
+
+namespace {
+
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+using SetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+
+XErrorHandlerFn PreviousHandler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  // SDL wakes its own wait with an event sent on a second connection; the server may
+  // take the window's destruction from the first one before it. Also a drag source or
+  // clipboard requestor that went away: nothing was lost.
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return PreviousHandler ? PreviousHandler(display, error) : 0;
+}
+
+}  // namespace
+
+void KeepLateSendEventErrorsHarmless() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // SDL loads Xlib itself (and may not use it): the program does not link it.
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!xlib) return;
+  auto setHandler = reinterpret_cast<SetErrorHandlerFn>(dlsym(xlib, "XSetErrorHandler"));
+  // SDL keeps the handler it finds and hands it every error it does not handle.
+  if (setHandler) PreviousHandler = setHandler(OnXError);
+}
+
+#else
+
+void KeepLateSendEventErrorsHarmless() {}
+
+#endif
