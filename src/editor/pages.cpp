@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "editor/list_pages.h"
 #include "editor/page_rows.h"
 #include "editor/screens.h"
 #include "platform/platform.h"
@@ -29,16 +30,6 @@ constexpr const char* BackText = "  Back ...";
 constexpr HitBox BackHighlight{132, 162, 192, 172};
 constexpr HitBox BackPress{132, 162, 162, 172};
 
-constexpr const char* ArmourTexts[] = {"none", "wood", "light", "heavy", "concrete"};  // 1..5
-constexpr const char* OwnerTexts[] = {"S", "A", "A,S"};                                // 0..2
-
-// The rows of one list page: objects offset + 1 .. offset + count.
-struct ListSpan {
-  int offset, count;
-};
-constexpr ListSpan VehicleListSpans[] = {{0, 14}, {14, 12}};
-constexpr ListSpan BuildingListSpans[] = {{0, 14}, {14, 13}, {27, 5}};
-
 bool In(const HitBox& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
 
 // The text a display shows for a value; empty where the display has no text for it.
@@ -53,11 +44,12 @@ std::string_view ValueText(Show show, int16_t value, char (&digits)[8]) {
       return {digits, static_cast<size_t>(end - digits)};
     }
     case Show::Armour:
-      return value >= 1 && value <= 5 ? ArmourTexts[value - 1] : "";
-    case Show::Switch:
-      return YesNoTexts[value != 0 ? 1 : 0];  // any non-zero byte counts as yes
+    case Show::Switch: {
+      const char* word = KindWord(show == Show::Armour ? FieldKind::Armour : FieldKind::Switch, value);
+      return word != nullptr ? word : "";
+    }
     case Show::Owner:
-      return value >= 0 && value <= 2 ? OwnerTexts[value] : "";
+      return value >= 0 && value < OwnerKinds ? OwnerLetters[value] : "";
     case Show::Weapon:
       return WeaponTitles[WeaponIndex(value)];
     case Show::Prerequisite: {
@@ -162,10 +154,10 @@ void ShowPage(uint8_t* record, std::string_view title, int listRow, const PageRo
   if (page.backAfterRows) BackRow();
 }
 
-int ListRow(int index, int16_t listPage, std::span<const ListSpan> spans) {
-  if (listPage < 0 || static_cast<size_t>(listPage) >= spans.size()) return 0;
-  const ListSpan& span = spans[listPage];
-  return index > span.offset && index <= span.offset + span.count ? index - span.offset : 0;
+int ListRow(int index, int16_t listPage, std::span<const ListPage> pages) {
+  if (listPage < 0 || static_cast<size_t>(listPage) >= pages.size()) return 0;
+  const ListPage& page = pages[listPage];
+  return index > page.offset && index <= page.offset + page.rows ? index - page.offset : 0;
 }
 
 template <typename Record>
@@ -184,11 +176,11 @@ void InfantryPage(uint8_t index) {
 void VehiclePage(uint8_t index) {
   if (index == 0 || index > VehicleCount) return;
   ShowPage(Bytes(VehicleTable[index]), VehicleTitles[index],
-           ListRow(index, VehicleListPage, VehicleListSpans), VehicleRows);
+           ListRow(index, VehicleListPage, VehiclePages), VehicleRows);
 }
 
 void BuildingPage(uint8_t index) {
   if (index == 0 || index > BuildingCount) return;
   ShowPage(Bytes(BuildingTable[index]), BuildingTitles[index],
-           ListRow(index, BuildingListPage, BuildingListSpans), BuildingRows);
+           ListRow(index, BuildingListPage, BuildingPages), BuildingRows);
 }

@@ -99,6 +99,27 @@ bool ZeroByAbsence(const RecordField& field, Category category, const FieldSet& 
 
 const char* const ArmourWords[ArmourKinds] = {nullptr, "none", "wood", "light", "heavy", "concrete"};
 const char* const OwnerWords[OwnerKinds] = {"soviet", "allies", "allies,soviet"};
+const char* const OwnerLetters[OwnerKinds] = {"S", "A", "A,S"};
+
+const char* KindWord(FieldKind kind, int16_t value) {
+  switch (kind) {
+    case FieldKind::Switch: return YesNoTexts[value != 0 ? 1 : 0];  // any non-zero byte counts as yes
+    case FieldKind::Armour: return value >= 1 && value < ArmourKinds ? ArmourWords[value] : nullptr;
+    case FieldKind::Owner: return value >= 0 && value < OwnerKinds ? OwnerWords[value] : nullptr;
+    default: return nullptr;
+  }
+}
+
+bool NoLineFor(FieldKind kind, int16_t value, int16_t second) {
+  switch (kind) {
+    case FieldKind::PositiveNumber: return value <= 0;
+    case FieldKind::Weapon: return WeaponIndex(value) == 0;
+    case FieldKind::Prerequisites: return BuildingIndex(value) == 0 && BuildingIndex(second) == 0;
+    case FieldKind::Armour:
+    case FieldKind::Owner: return KindWord(kind, value) == nullptr;
+    default: return false;
+  }
+}
 
 const CategoryInfo& InfoOf(Category category) { return Infos[static_cast<int>(category)]; }
 

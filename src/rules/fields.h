@@ -92,6 +92,19 @@ constexpr int ArmourKinds = 6;
 extern const char* const ArmourWords[ArmourKinds];
 constexpr int OwnerKinds = 3;
 extern const char* const OwnerWords[OwnerKinds];
+// The owners as the property pages show them.
+extern const char* const OwnerLetters[OwnerKinds];
+// The word of a switch, armour or owner value; nullptr for a value without one and other kinds.
+const char* KindWord(FieldKind kind, int16_t value);
+// Whether the writer gives the field no line for its value (second: the second prerequisite).
+bool NoLineFor(FieldKind kind, int16_t value, int16_t second = 0);
+
+// What an empty spreadsheet cell means: a refused value, the value kept, or 0.
+enum class EmptyCell : uint8_t { Refused, Kept, Zero };
+constexpr EmptyCell EmptyCellOf(FieldKind kind) {
+  if (kind == FieldKind::Armour || kind == FieldKind::Owner) return EmptyCell::Kept;
+  return kind == FieldKind::Weapon ? EmptyCell::Zero : EmptyCell::Refused;
+}
 
 // The three tables as one image of the settings block.
 using TablesImage = std::array<uint8_t, SettingsBlockSize>;
