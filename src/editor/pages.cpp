@@ -32,27 +32,29 @@ constexpr HitBox BackPress{132, 162, 162, 172};
 
 bool In(const HitBox& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
 
-// The text a display shows for a value; empty where the display has no text for it.
+// The Ammo row shows -1 as "unlimited"; every other value shows as its field kind does.
+bool Unlimited(const PageRow& row, int16_t value) { return row.action.kind == Act::AmmoStep && value == -1; }
+
+// The text a row shows for a value; empty where its kind has no text for it.
 // Numbers are written into digits, so that drawing a page allocates nothing.
-std::string_view ValueText(Show show, int16_t value, char (&digits)[8]) {
-  switch (show) {
-    case Show::Ammo:
-      if (value == -1) return "unlimited";
-      [[fallthrough]];
-    case Show::Number: {
+std::string_view ValueText(const PageRow& row, int16_t value, char (&digits)[8]) {
+  if (Unlimited(row, value)) return "unlimited";
+  switch (row.kind) {
+    case FieldKind::Number:
+    case FieldKind::PositiveNumber: {
       auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
       return {digits, static_cast<size_t>(end - digits)};
     }
-    case Show::Armour:
-    case Show::Switch: {
-      const char* word = KindWord(show == Show::Armour ? FieldKind::Armour : FieldKind::Switch, value);
+    case FieldKind::Armour:
+    case FieldKind::Switch: {
+      const char* word = KindWord(row.kind, value);
       return word != nullptr ? word : "";
     }
-    case Show::Owner:
+    case FieldKind::Owner:
       return value >= 0 && value < OwnerKinds ? OwnerLetters[value] : "";
-    case Show::Weapon:
+    case FieldKind::Weapon:
       return WeaponTitles[WeaponIndex(value)];
-    case Show::Prerequisite: {
+    case FieldKind::Prerequisites: {
       int building = BuildingIndex(value);
       return building == 0 ? "none" : BuildingTitles[building];
     }
@@ -62,9 +64,9 @@ std::string_view ValueText(Show show, int16_t value, char (&digits)[8]) {
 
 void DrawValue(const PageRow& row, const uint8_t* record) {
   int16_t value = ReadField(record, row.field);
-  int16_t x = row.show == Show::Ammo && value == -1 ? UnlimitedX : row.valueX;
+  int16_t x = Unlimited(row, value) ? UnlimitedX : row.valueX;
   char digits[8];
-  DrawText(x, row.y, ValueColour, ValueText(row.show, value, digits));
+  DrawText(x, row.y, ValueColour, ValueText(row, value, digits));
 }
 
 // Arithmetic on the 16-bit field as the record holds it (wrapping like the field).
