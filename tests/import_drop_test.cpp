@@ -125,7 +125,7 @@ TEST_F(ImportDrop, ADropWhileThePromptIsOpenWaitsUntilItCloses) {
 
 TEST_F(ImportDrop, ARefusedDropChangesNothingAndShowsTheFirstTenProblems) {
   std::string text = "[1TNK]\r\nCost=900\r\n";
-  for (int i = 0; i < 12; ++i) text += "[" + std::string(BuildingCodes[i + 1]) + "]\r\nPower=1.5\r\n";
+  for (int i = 0; i < 12; ++i) text.append(1, '[').append(BuildingCodes[i + 1]).append("]\r\nPower=1.5\r\n");
   const std::string bad = File("bad.ini", text);
   ScriptedPlatform platform;
   PastTitle(platform);

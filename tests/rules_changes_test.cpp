@@ -42,7 +42,7 @@ std::string Differences(const TablesImage& a, const TablesImage& b) {
     for (int i = 1; i <= InfoOf(category).count; ++i)
       for (const RecordField& field : RecordFields)
         if (HasField(field, category) && !SameValue(a, b, field, category, i))
-          out += "[" + std::string(SectionName(category, i)) + "] " + field.key + "; ";
+          out.append(1, '[').append(SectionName(category, i)).append("] ").append(field.key).append("; ");
   return out;
 }
 

@@ -29,14 +29,15 @@ build="$root/build/release-files"
 stage="$build/stage"
 rm -rf "$stage"
 mkdir -p "$stage"
-common=(-DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF -DVARNOK_REPRODUCIBLE=ON)
+# The presets give the build type and the toolchain; a release adds only what is its own.
+reproducible=(-DVARNOK_REPRODUCIBLE=ON)
 
 # The Linux program, linked against the release's own static SDL2, and the host tools the
 # Windows build runs.
 ensure_packages "${LINUX_RELEASE_PACKAGES[@]}"
 "$root/tools/linux/build-deps.sh"
 linux_sdl="$root/build/linux-deps/prefix"
-cmake -S "$root" -B "$build/linux" "${common[@]}" -DVARNOK_LINUX_SDL_PREFIX="$linux_sdl" >/dev/null
+(cd "$root" && cmake --preset release -B "$build/linux" "${reproducible[@]}" -DVARNOK_LINUX_SDL_PREFIX="$linux_sdl" >/dev/null)
 # The project's one version number, as CMake has it.
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/linux/CMakeCache.txt")"
 [ -n "$version" ] || { echo "release: the build has no project version" >&2; exit 1; }
@@ -49,9 +50,7 @@ picture="$build/linux/title.orb"
 ensure_packages "${WINDOWS_PACKAGES[@]}"
 "$root/tools/windows/build-deps.sh"
 prefix="$root/build/windows-deps/prefix"
-cmake -S "$root" -B "$build/windows" "${common[@]}" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/mingw-w64-x86_64.cmake" \
-  -DVARNOK_WINDOWS_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DVARNOK_HOST_TOOLS="$tools" >/dev/null
+(cd "$root" && cmake --preset windows -B "$build/windows" "${reproducible[@]}" -DVARNOK_HOST_TOOLS="$tools" >/dev/null)
 cmake --build "$build/windows" -j "$jobs" --target varnok_image
 
 # Stripped images with the picture behind them. Strip would stamp the PE header with the

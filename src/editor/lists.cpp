@@ -1,22 +1,13 @@
 // The three object lists: rows of display names, paging rows and "  Back ...".
 #include "editor/screens.h"
 
+#include "editor/list_pages.h"
 #include "rules/tables.h"
 #include "screen/font.h"
 #include "screen/frames.h"
 #include "screen/press_pacing.h"
 
 namespace {
-
-// One page of a list: row r (from 1) shows object r + offset.
-struct ListPage {
-  int16_t rows;
-  int16_t offset;
-};
-
-constexpr ListPage InfantryPages[] = {{14, 0}};
-constexpr ListPage VehiclePages[] = {{14, 0}, {12, 14}};
-constexpr ListPage BuildingPages[] = {{14, 0}, {13, 14}, {5, 27}};
 
 // A fixed row below the object rows: its text position and its box (62, top, 122, bottom).
 struct ListRow {

@@ -6,7 +6,6 @@
 
 #include "rules/fields.h"
 
-enum class Show : uint8_t { Number, Ammo, Armour, Switch, Owner, Weapon, Prerequisite };
 enum class Act : uint8_t { Toggle, StepToMax, AmmoStep, ArmourStep, OwnerStep, Prompt };
 
 // Where the Ammo row's steps run: -1 (unlimited), then 1 to 10.
@@ -28,7 +27,7 @@ struct PageRow {
   bool secondLine;  // no label of its own: shares the label of the row above
   int16_t labelX, valueX, y;
   FieldRef field;
-  Show show;
+  FieldKind kind;  // how the value shows; the Ammo row's AmmoStep also shows -1 as "unlimited"
   HitBox highlight, press;
   RowAction action;
 };

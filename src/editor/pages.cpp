@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "editor/list_pages.h"
 #include "editor/page_rows.h"
 #include "editor/screens.h"
 #include "platform/platform.h"
@@ -29,38 +30,31 @@ constexpr const char* BackText = "  Back ...";
 constexpr HitBox BackHighlight{132, 162, 192, 172};
 constexpr HitBox BackPress{132, 162, 162, 172};
 
-constexpr const char* ArmourTexts[] = {"none", "wood", "light", "heavy", "concrete"};  // 1..5
-constexpr const char* OwnerTexts[] = {"S", "A", "A,S"};                                // 0..2
-
-// The rows of one list page: objects offset + 1 .. offset + count.
-struct ListSpan {
-  int offset, count;
-};
-constexpr ListSpan VehicleListSpans[] = {{0, 14}, {14, 12}};
-constexpr ListSpan BuildingListSpans[] = {{0, 14}, {14, 13}, {27, 5}};
-
 bool In(const HitBox& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
 
-// The text a display shows for a value; empty where the display has no text for it.
+// The Ammo row shows -1 as "unlimited"; every other value shows as its field kind does.
+bool Unlimited(const PageRow& row, int16_t value) { return row.action.kind == Act::AmmoStep && value == -1; }
+
+// The text a row shows for a value; empty where its kind has no text for it.
 // Numbers are written into digits, so that drawing a page allocates nothing.
-std::string_view ValueText(Show show, int16_t value, char (&digits)[8]) {
-  switch (show) {
-    case Show::Ammo:
-      if (value == -1) return "unlimited";
-      [[fallthrough]];
-    case Show::Number: {
+std::string_view ValueText(const PageRow& row, int16_t value, char (&digits)[8]) {
+  if (Unlimited(row, value)) return "unlimited";
+  switch (row.kind) {
+    case FieldKind::Number:
+    case FieldKind::PositiveNumber: {
       auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
       return {digits, static_cast<size_t>(end - digits)};
     }
-    case Show::Armour:
-      return value >= 1 && value <= 5 ? ArmourTexts[value - 1] : "";
-    case Show::Switch:
-      return YesNoTexts[value != 0 ? 1 : 0];  // any non-zero byte counts as yes
-    case Show::Owner:
-      return value >= 0 && value <= 2 ? OwnerTexts[value] : "";
-    case Show::Weapon:
+    case FieldKind::Armour:
+    case FieldKind::Switch: {
+      const char* word = KindWord(row.kind, value);
+      return word != nullptr ? word : "";
+    }
+    case FieldKind::Owner:
+      return value >= 0 && value < OwnerKinds ? OwnerLetters[value] : "";
+    case FieldKind::Weapon:
       return WeaponTitles[WeaponIndex(value)];
-    case Show::Prerequisite: {
+    case FieldKind::Prerequisites: {
       int building = BuildingIndex(value);
       return building == 0 ? "none" : BuildingTitles[building];
     }
@@ -70,9 +64,9 @@ std::string_view ValueText(Show show, int16_t value, char (&digits)[8]) {
 
 void DrawValue(const PageRow& row, const uint8_t* record) {
   int16_t value = ReadField(record, row.field);
-  int16_t x = row.show == Show::Ammo && value == -1 ? UnlimitedX : row.valueX;
+  int16_t x = Unlimited(row, value) ? UnlimitedX : row.valueX;
   char digits[8];
-  DrawText(x, row.y, ValueColour, ValueText(row.show, value, digits));
+  DrawText(x, row.y, ValueColour, ValueText(row, value, digits));
 }
 
 // Arithmetic on the 16-bit field as the record holds it (wrapping like the field).
@@ -162,10 +156,10 @@ void ShowPage(uint8_t* record, std::string_view title, int listRow, const PageRo
   if (page.backAfterRows) BackRow();
 }
 
-int ListRow(int index, int16_t listPage, std::span<const ListSpan> spans) {
-  if (listPage < 0 || static_cast<size_t>(listPage) >= spans.size()) return 0;
-  const ListSpan& span = spans[listPage];
-  return index > span.offset && index <= span.offset + span.count ? index - span.offset : 0;
+int ListRow(int index, int16_t listPage, std::span<const ListPage> pages) {
+  if (listPage < 0 || static_cast<size_t>(listPage) >= pages.size()) return 0;
+  const ListPage& page = pages[listPage];
+  return index > page.offset && index <= page.offset + page.rows ? index - page.offset : 0;
 }
 
 template <typename Record>
@@ -184,11 +178,11 @@ void InfantryPage(uint8_t index) {
 void VehiclePage(uint8_t index) {
   if (index == 0 || index > VehicleCount) return;
   ShowPage(Bytes(VehicleTable[index]), VehicleTitles[index],
-           ListRow(index, VehicleListPage, VehicleListSpans), VehicleRows);
+           ListRow(index, VehicleListPage, VehiclePages), VehicleRows);
 }
 
 void BuildingPage(uint8_t index) {
   if (index == 0 || index > BuildingCount) return;
   ShowPage(Bytes(BuildingTable[index]), BuildingTitles[index],
-           ListRow(index, BuildingListPage, BuildingListSpans), BuildingRows);
+           ListRow(index, BuildingListPage, BuildingPages), BuildingRows);
 }

@@ -350,12 +350,12 @@ void ReadCell(const ColumnRole& column, std::string_view value, const ObjectRow&
       WriteField(row.record, column.role == Column::First ? ref : SecondRef(ref), code);
     return;
   }
-  if (value.empty() && (field.kind == FieldKind::Armour || field.kind == FieldKind::Owner)) {
+  if (value.empty() && EmptyCellOf(field.kind) == EmptyCell::Kept) {
     report.notes.push_back(LinePrefix(name, line) + Bracketed(object) + " has no " + key + "; its value was kept");
     return;
   }
   int16_t parsed[2] = {0, 0};
-  if (!(value.empty() && field.kind == FieldKind::Weapon) && !ParseValue(field.kind, value, parsed, why)) {
+  if (!(value.empty() && EmptyCellOf(field.kind) == EmptyCell::Zero) && !ParseValue(field.kind, value, parsed, why)) {
     report.Refuse(ValueProblem(name, line, object, key, value, why));
     return;
   }

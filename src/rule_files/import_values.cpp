@@ -41,9 +41,9 @@ bool ParseNumber(std::string_view text, int16_t& out, std::string& why) {
 }
 
 bool ParseSwitch(std::string_view text, int16_t& out, std::string& why) {
-  for (const char* word : {"yes", "true", "1"})
+  for (const char* word : {YesNoTexts[1], "true", "1"})
     if (SameWord(text, word)) return out = 1, true;
-  for (const char* word : {"no", "false", "0"})
+  for (const char* word : {YesNoTexts[0], "false", "0"})
     if (SameWord(text, word)) return out = 0, true;
   why = "not yes or no";
   return false;
@@ -59,11 +59,13 @@ bool ParseArmour(std::string_view text, int16_t& out, std::string& why) {
 bool ParseOwner(std::string_view text, int16_t& out, std::string& why) {
   const size_t comma = text.find(',');
   if (comma == std::string_view::npos) {
-    if (SameWord(text, "soviet")) return out = 0, true;
-    if (SameWord(text, "allies")) return out = 1, true;
+    if (SameWord(text, OwnerWords[0])) return out = 0, true;
+    if (SameWord(text, OwnerWords[1])) return out = 1, true;
   } else {
+    // Both owners, in either order.
+    const char *soviet = OwnerWords[0], *allies = OwnerWords[1];
     std::string_view a = TrimBlanks(text.substr(0, comma)), b = TrimBlanks(text.substr(comma + 1));
-    if ((SameWord(a, "allies") && SameWord(b, "soviet")) || (SameWord(a, "soviet") && SameWord(b, "allies")))
+    if ((SameWord(a, allies) && SameWord(b, soviet)) || (SameWord(a, soviet) && SameWord(b, allies)))
       return out = 2, true;
   }
   why = "not an owner (soviet, allies, allies,soviet)";
@@ -294,11 +296,14 @@ std::string ValueWords(FieldKind kind, int16_t value) {
   switch (kind) {
     case FieldKind::Number:
     case FieldKind::PositiveNumber: return std::to_string(value);
-    case FieldKind::Switch: return value ? "yes" : "no";
-    case FieldKind::Armour: return value >= 1 && value < ArmourKinds ? ArmourWords[value] : "";
-    case FieldKind::Owner: return value >= 0 && value < OwnerKinds ? OwnerWords[value] : "";
-    case FieldKind::Weapon: return WeaponIndex(value) != 0 ? WeaponKeys[WeaponIndex(value)] : "";
-    case FieldKind::Prerequisites: return BuildingIndex(value) != 0 ? BuildingCodes[BuildingIndex(value)] : "";
+    case FieldKind::Switch:
+    case FieldKind::Armour:
+    case FieldKind::Owner: {
+      const char* word = KindWord(kind, value);
+      return word != nullptr ? word : "";
+    }
+    case FieldKind::Weapon: return NoLineFor(kind, value) ? "" : WeaponKeys[WeaponIndex(value)];
+    case FieldKind::Prerequisites: return NoLineFor(kind, value) ? "" : BuildingCodes[BuildingIndex(value)];
   }
   return "";
 }
@@ -310,16 +315,15 @@ bool ExactValueText(const RecordField& field, Category category, const uint8_t* 
     case FieldKind::Number:
     case FieldKind::PositiveNumber: text = std::to_string(value); return true;
     case FieldKind::Switch:
-      text = value ? "yes" : "no";
+      text = KindWord(field.kind, value);
       return value == 0 || value == 1;
     case FieldKind::Armour:
-      if (value < 1 || value >= ArmourKinds) return false;
-      text = ArmourWords[value];
+    case FieldKind::Owner: {
+      const char* word = KindWord(field.kind, value);
+      if (word == nullptr) return false;
+      text = word;
       return true;
-    case FieldKind::Owner:
-      if (value < 0 || value >= OwnerKinds) return false;
-      text = OwnerWords[value];
-      return true;
+    }
     case FieldKind::Weapon:
       // Index 0 and 36 share the name "none", which reads as 36.
       if (WeaponIndex(value) != value) return false;

@@ -206,7 +206,10 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
         }
       }
       if (!section.empty()) {
-        section.insert(section.begin(), "[" + std::string(SectionName(category, i)) + "]");
+        std::string header(1, '[');
+        header += SectionName(category, i);
+        header += ']';
+        section.insert(section.begin(), std::move(header));
         newSections.push_back(std::move(section));
         ++result.sectionsAdded;
       }

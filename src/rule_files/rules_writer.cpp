@@ -49,13 +49,6 @@ void IntLine(TextFile& file, const char* key, int16_t value) {
   TextWriteLine(file, line.text);
 }
 
-void SwitchLine(TextFile& file, const char* key, U8 value) {
-  Line line;
-  Start(line, key);
-  Append(line, value ? "=yes" : "=no");
-  TextWriteLine(file, line.text);
-}
-
 void TextLine(TextFile& file, const char* key, const char* value) {
   Line line;
   Start(line, key);
@@ -90,27 +83,23 @@ void PrerequisiteLine(TextFile& file, int16_t first, int16_t second) {
 // One field's line, if its value has one.
 void FieldLine(TextFile& file, const RecordField& field, const uint8_t* record, FieldRef ref) {
   const int16_t value = ReadField(record, ref);
+  const int16_t second = field.kind == FieldKind::Prerequisites ? ReadField(record, SecondRef(ref)) : 0;
+  if (NoLineFor(field.kind, value, second)) return;
   switch (field.kind) {
     case FieldKind::Number:
+    case FieldKind::PositiveNumber:
       IntLine(file, field.key, value);
       break;
-    case FieldKind::PositiveNumber:
-      if (value > 0) IntLine(file, field.key, value);
-      break;
     case FieldKind::Switch:
-      SwitchLine(file, field.key, static_cast<U8>(value));
-      break;
     case FieldKind::Armour:
-      if (value >= 1 && value < ArmourKinds) TextLine(file, field.key, ArmourWords[value]);
-      break;
     case FieldKind::Owner:
-      if (value >= 0 && value < OwnerKinds) TextLine(file, field.key, OwnerWords[value]);
+      TextLine(file, field.key, KindWord(field.kind, value));
       break;
     case FieldKind::Weapon:
-      if (int n = WeaponIndex(value); n != 0) TextLine(file, field.key, WeaponKeys[n]);
+      TextLine(file, field.key, WeaponKeys[WeaponIndex(value)]);
       break;
     case FieldKind::Prerequisites:
-      PrerequisiteLine(file, value, ReadField(record, SecondRef(ref)));
+      PrerequisiteLine(file, value, second);
       break;
   }
 }

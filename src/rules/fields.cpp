@@ -11,57 +11,6 @@ constexpr CategoryInfo Infos[CategoryCount] = {
     {"building", BuildingCount, sizeof(BuildingRecord), InfantryBlockSize + VehicleBlockSize},
 };
 
-#define I(name) static_cast<int8_t>(offsetof(InfantryRecord, name))
-#define V(name) static_cast<int8_t>(offsetof(VehicleRecord, name))
-#define B(name) static_cast<int8_t>(offsetof(BuildingRecord, name))
-constexpr int8_t None = NoOffset;
-using K = FieldKind;
-
-// clang-format off
-constexpr RecordField Fields[] = {
-  {"Ammo",         K::Number,         {I(Ammo),          V(Ammo),          B(Ammo)}},
-  {"Armor",        K::Armour,         {I(Armor),         V(Armor),         B(Armor)}},
-  {"Cloakable",    K::Switch,         {I(Cloakable),     V(Cloakable),     None}},
-  {"Cost",         K::Number,         {I(Cost),          V(Cost),          B(Cost)}},
-  {"Explodes",     K::Switch,         {I(Explodes),      V(Explodes),      B(Explodes)}},
-  {"GuardRange",   K::Number,         {I(GuardRange),    V(GuardRange),    None}},
-  {"Invisible",    K::Switch,         {I(Invisible),     V(Invisible),     None}},
-  {"Owner",        K::Owner,          {I(Owner),         V(Owner),         B(Owner)}},
-  {"Points",       K::Number,         {I(Points),        V(Points),        B(Points)}},
-  {"Prerequisite", K::Prerequisites,  {I(Prerequisite1), V(Prerequisite1), B(Prerequisite1)}},
-  {"Primary",      K::Weapon,         {I(Primary),       V(Primary),       B(Primary)}},
-  {"Secondary",    K::Weapon,         {I(Secondary),     V(Secondary),     B(Secondary)}},
-  {"ROT",          K::PositiveNumber, {I(ROT),           V(ROT),           B(ROT)}},
-  {"Reload",       K::PositiveNumber, {I(Reload),        V(Reload),        None}},
-  {"Selfhealing",  K::Switch,         {I(Selfhealing),   V(Selfhealing),   B(Selfhealing)}},
-  {"Sight",        K::Number,         {I(Sight),         V(Sight),         B(Sight)}},
-  {"Strength",     K::Number,         {I(Strength),      V(Strength),      B(Strength)}},
-  {"TechLevel",    K::Number,         {I(TechLevel),     V(TechLevel),     B(TechLevel)}},
-  {"Sensors",      K::Switch,         {I(Sensors),       V(Sensors),       B(Sensors)}},
-  {"DoubleOwned",  K::Switch,         {I(DoubleOwned),   V(DoubleOwned),   None}},
-  {"C4",           K::Switch,         {I(C4),            None,             None}},
-  {"FraidyCat",    K::Switch,         {I(FraidyCat),     None,             None}},
-  {"Infiltrate",   K::Switch,         {I(Infiltrate),    None,             None}},
-  {"IsCanine",     K::Switch,         {I(IsCanine),      None,             None}},
-  {"Passengers",   K::Number,         {None,             V(Passengers),    None}},
-  {"Speed",        K::Number,         {I(Speed),         V(Speed),         None}},
-  {"BaseNormal",   K::Switch,         {None,             None,             B(BaseNormal)}},
-  {"Adjacent",     K::Number,         {None,             None,             B(Adjacent)}},
-  {"Bib",          K::Switch,         {None,             None,             B(Bib)}},
-  {"Capturable",   K::Switch,         {None,             None,             B(Capturable)}},
-  {"Crewed",       K::Switch,         {None,             None,             B(Crewed)}},
-  {"Power",        K::Number,         {None,             None,             B(Power)}},
-  {"Powered",      K::Switch,         {None,             None,             B(Powered)}},
-  {"Repairable",   K::Switch,         {None,             None,             B(Repairable)}},
-  {"Storage",      K::Number,         {None,             None,             B(Storage)}},
-  {"Unsellable",   K::Switch,         {None,             None,             B(Unsellable)}},
-  {"WaterBound",   K::Switch,         {None,             None,             B(WaterBound)}},
-};
-// clang-format on
-#undef I
-#undef V
-#undef B
-
 static_assert(offsetof(InfantryRecord, Prerequisite2) == offsetof(InfantryRecord, Prerequisite1) + 2 &&
               offsetof(VehicleRecord, Prerequisite2) == offsetof(VehicleRecord, Prerequisite1) + 2 &&
               offsetof(BuildingRecord, Prerequisite2) == offsetof(BuildingRecord, Prerequisite1) + 2);
@@ -70,7 +19,7 @@ static_assert(offsetof(InfantryRecord, Prerequisite2) == offsetof(InfantryRecord
 constexpr bool CoversRecords() {
   for (int c = 0; c < CategoryCount; ++c) {
     size_t bytes = 0;
-    for (const RecordField& field : Fields)
+    for (const RecordField& field : FieldTable)
       if (field.offset[c] != NoOffset)
         bytes += field.kind == FieldKind::Prerequisites ? 4 : WidthOf(field.kind);
     if (bytes != Infos[c].recordSize) return false;
@@ -78,16 +27,16 @@ constexpr bool CoversRecords() {
   return true;
 }
 static_assert(CoversRecords());
-static_assert(std::size(Fields) <= MaxRecordFields);
+static_assert(std::size(FieldTable) <= MaxRecordFields);
 
 }  // namespace
 
-const std::span<const RecordField> RecordFields{Fields};
+const std::span<const RecordField> RecordFields{FieldTable};
 
-size_t FieldIndex(const RecordField& field) { return static_cast<size_t>(&field - Fields); }
+size_t FieldIndex(const RecordField& field) { return static_cast<size_t>(&field - FieldTable); }
 
 bool IsCompleteSection(Category category, const FieldSet& given) {
-  for (const RecordField& field : Fields)
+  for (const RecordField& field : FieldTable)
     if (HasField(field, category) && AlwaysWritten(field.kind) && !given[FieldIndex(field)]) return false;
   return true;
 }
@@ -99,6 +48,27 @@ bool ZeroByAbsence(const RecordField& field, Category category, const FieldSet& 
 
 const char* const ArmourWords[ArmourKinds] = {nullptr, "none", "wood", "light", "heavy", "concrete"};
 const char* const OwnerWords[OwnerKinds] = {"soviet", "allies", "allies,soviet"};
+const char* const OwnerLetters[OwnerKinds] = {"S", "A", "A,S"};
+
+const char* KindWord(FieldKind kind, int16_t value) {
+  switch (kind) {
+    case FieldKind::Switch: return YesNoTexts[value != 0 ? 1 : 0];  // any non-zero byte counts as yes
+    case FieldKind::Armour: return value >= 1 && value < ArmourKinds ? ArmourWords[value] : nullptr;
+    case FieldKind::Owner: return value >= 0 && value < OwnerKinds ? OwnerWords[value] : nullptr;
+    default: return nullptr;
+  }
+}
+
+bool NoLineFor(FieldKind kind, int16_t value, int16_t second) {
+  switch (kind) {
+    case FieldKind::PositiveNumber: return value <= 0;
+    case FieldKind::Weapon: return WeaponIndex(value) == 0;
+    case FieldKind::Prerequisites: return BuildingIndex(value) == 0 && BuildingIndex(second) == 0;
+    case FieldKind::Armour:
+    case FieldKind::Owner: return KindWord(kind, value) == nullptr;
+    default: return false;
+  }
+}
 
 const CategoryInfo& InfoOf(Category category) { return Infos[static_cast<int>(category)]; }
 
@@ -126,12 +96,6 @@ const char* ObjectTitle(Category category, int i) {
   }
   return "";
 }
-
-FieldRef RefOf(const RecordField& field, Category category) {
-  return {static_cast<uint8_t>(field.offset[static_cast<int>(category)]), WidthOf(field.kind)};
-}
-
-FieldRef SecondRef(FieldRef first) { return {static_cast<uint8_t>(first.offset + 2), 2}; }
 
 int16_t ReadField(const uint8_t* record, FieldRef field) {
   if (field.width == 1) return record[field.offset];

@@ -53,18 +53,78 @@ struct RecordField {
   int8_t offset[CategoryCount];  // NoOffset: the category has no such field
 };
 
+// The table itself; the property pages look their fields up in it while compiling.
+#define I(name) static_cast<int8_t>(offsetof(InfantryRecord, name))
+#define V(name) static_cast<int8_t>(offsetof(VehicleRecord, name))
+#define B(name) static_cast<int8_t>(offsetof(BuildingRecord, name))
+// clang-format off
+inline constexpr RecordField FieldTable[] = {
+  {"Ammo",         FieldKind::Number,         {I(Ammo),           V(Ammo),           B(Ammo)}},
+  {"Armor",        FieldKind::Armour,         {I(Armor),          V(Armor),          B(Armor)}},
+  {"Cloakable",    FieldKind::Switch,         {I(Cloakable),      V(Cloakable),      NoOffset}},
+  {"Cost",         FieldKind::Number,         {I(Cost),           V(Cost),           B(Cost)}},
+  {"Explodes",     FieldKind::Switch,         {I(Explodes),       V(Explodes),       B(Explodes)}},
+  {"GuardRange",   FieldKind::Number,         {I(GuardRange),     V(GuardRange),     NoOffset}},
+  {"Invisible",    FieldKind::Switch,         {I(Invisible),      V(Invisible),      NoOffset}},
+  {"Owner",        FieldKind::Owner,          {I(Owner),          V(Owner),          B(Owner)}},
+  {"Points",       FieldKind::Number,         {I(Points),         V(Points),         B(Points)}},
+  {"Prerequisite", FieldKind::Prerequisites,  {I(Prerequisite1),  V(Prerequisite1),  B(Prerequisite1)}},
+  {"Primary",      FieldKind::Weapon,         {I(Primary),        V(Primary),        B(Primary)}},
+  {"Secondary",    FieldKind::Weapon,         {I(Secondary),      V(Secondary),      B(Secondary)}},
+  {"ROT",          FieldKind::PositiveNumber, {I(ROT),            V(ROT),            B(ROT)}},
+  {"Reload",       FieldKind::PositiveNumber, {I(Reload),         V(Reload),         NoOffset}},
+  {"Selfhealing",  FieldKind::Switch,         {I(Selfhealing),    V(Selfhealing),    B(Selfhealing)}},
+  {"Sight",        FieldKind::Number,         {I(Sight),          V(Sight),          B(Sight)}},
+  {"Strength",     FieldKind::Number,         {I(Strength),       V(Strength),       B(Strength)}},
+  {"TechLevel",    FieldKind::Number,         {I(TechLevel),      V(TechLevel),      B(TechLevel)}},
+  {"Sensors",      FieldKind::Switch,         {I(Sensors),        V(Sensors),        B(Sensors)}},
+  {"DoubleOwned",  FieldKind::Switch,         {I(DoubleOwned),    V(DoubleOwned),    NoOffset}},
+  {"C4",           FieldKind::Switch,         {I(C4),             NoOffset,          NoOffset}},
+  {"FraidyCat",    FieldKind::Switch,         {I(FraidyCat),      NoOffset,          NoOffset}},
+  {"Infiltrate",   FieldKind::Switch,         {I(Infiltrate),     NoOffset,          NoOffset}},
+  {"IsCanine",     FieldKind::Switch,         {I(IsCanine),       NoOffset,          NoOffset}},
+  {"Passengers",   FieldKind::Number,         {NoOffset,          V(Passengers),     NoOffset}},
+  {"Speed",        FieldKind::Number,         {I(Speed),          V(Speed),          NoOffset}},
+  {"BaseNormal",   FieldKind::Switch,         {NoOffset,          NoOffset,          B(BaseNormal)}},
+  {"Adjacent",     FieldKind::Number,         {NoOffset,          NoOffset,          B(Adjacent)}},
+  {"Bib",          FieldKind::Switch,         {NoOffset,          NoOffset,          B(Bib)}},
+  {"Capturable",   FieldKind::Switch,         {NoOffset,          NoOffset,          B(Capturable)}},
+  {"Crewed",       FieldKind::Switch,         {NoOffset,          NoOffset,          B(Crewed)}},
+  {"Power",        FieldKind::Number,         {NoOffset,          NoOffset,          B(Power)}},
+  {"Powered",      FieldKind::Switch,         {NoOffset,          NoOffset,          B(Powered)}},
+  {"Repairable",   FieldKind::Switch,         {NoOffset,          NoOffset,          B(Repairable)}},
+  {"Storage",      FieldKind::Number,         {NoOffset,          NoOffset,          B(Storage)}},
+  {"Unsellable",   FieldKind::Switch,         {NoOffset,          NoOffset,          B(Unsellable)}},
+  {"WaterBound",   FieldKind::Switch,         {NoOffset,          NoOffset,          B(WaterBound)}},
+};
+// clang-format on
+#undef I
+#undef V
+#undef B
+
 // Every field in the order of the lines of a section; each category's own order is this
 // order with the fields it has not left out.
 extern const std::span<const RecordField> RecordFields;
 
-inline bool HasField(const RecordField& field, Category category) {
+constexpr bool HasField(const RecordField& field, Category category) {
   return field.offset[static_cast<int>(category)] != NoOffset;
 }
 constexpr uint8_t WidthOf(FieldKind kind) { return kind == FieldKind::Switch || kind == FieldKind::Owner ? 1 : 2; }
 // The field's place in a record of category (the first of the two for Prerequisites).
-FieldRef RefOf(const RecordField& field, Category category);
+constexpr FieldRef RefOf(const RecordField& field, Category category) {
+  return {static_cast<uint8_t>(field.offset[static_cast<int>(category)]), WidthOf(field.kind)};
+}
 // The second prerequisite follows the first.
-FieldRef SecondRef(FieldRef first);
+constexpr FieldRef SecondRef(FieldRef first) { return {static_cast<uint8_t>(first.offset + 2), 2}; }
+
+// Declared only: a lookup of a key the table has not stops the build.
+const RecordField& NoSuchField();
+// The field with an INI key, for tables that name their fields while compiling.
+constexpr const RecordField& FieldNamed(std::string_view key) {
+  for (const RecordField& field : FieldTable)
+    if (key == field.key) return field;
+  return NoSuchField();
+}
 
 int16_t ReadField(const uint8_t* record, FieldRef field);
 void WriteField(uint8_t* record, FieldRef field, int16_t value);
@@ -92,6 +152,19 @@ constexpr int ArmourKinds = 6;
 extern const char* const ArmourWords[ArmourKinds];
 constexpr int OwnerKinds = 3;
 extern const char* const OwnerWords[OwnerKinds];
+// The owners as the property pages show them.
+extern const char* const OwnerLetters[OwnerKinds];
+// The word of a switch, armour or owner value; nullptr for a value without one and other kinds.
+const char* KindWord(FieldKind kind, int16_t value);
+// Whether the writer gives the field no line for its value (second: the second prerequisite).
+bool NoLineFor(FieldKind kind, int16_t value, int16_t second = 0);
+
+// What an empty spreadsheet cell means: a refused value, the value kept, or 0.
+enum class EmptyCell : uint8_t { Refused, Kept, Zero };
+constexpr EmptyCell EmptyCellOf(FieldKind kind) {
+  if (kind == FieldKind::Armour || kind == FieldKind::Owner) return EmptyCell::Kept;
+  return kind == FieldKind::Weapon ? EmptyCell::Zero : EmptyCell::Refused;
+}
 
 // The three tables as one image of the settings block.
 using TablesImage = std::array<uint8_t, SettingsBlockSize>;

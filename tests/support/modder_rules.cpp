@@ -25,7 +25,7 @@ std::string ModderRulesIni() {
   const size_t e1 = text.find("[E1]\r\n");
   const size_t e1End = text.find("\r\n\r\n", e1) + 4;
   std::string section = text.substr(e1, e1End - e1);
-  for (size_t at; (at = section.find("\r\n")) != std::string::npos;) section.replace(at, 2, "\n");
+  std::erase(section, '\r');
   Replace(section, "Cost=100\n", "  Cost  =   120   ; rifleman\n");
   Replace(section, "Sight=4\n", "Sight=4\t\n");
   text.replace(e1, e1End - e1, section);

@@ -12,7 +12,9 @@ jobs="${VARNOK_JOBS:-$(nproc)}"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
 version="$(dpkg-query -W -f='${source:Version}' libsdl2-dev)"
-recipe="$version $(emcc --version | head -n 1) video-events without-build-paths"
+# The whole output first: head would close the pipe while emcc still writes.
+emcc_version="$(emcc --version)"
+recipe="$version ${emcc_version%%$'\n'*} video-events without-build-paths"
 [ -f "$deps/sdl2.done" ] && [ "$(cat "$deps/sdl2.done")" = "$recipe" ] && exit 0
 
 src="$("$root/tools/sdl-source.sh")"
