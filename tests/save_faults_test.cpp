@@ -544,7 +544,7 @@ TEST_F(SaveFaults, AFailedLookAtTheRulesFileStopsTheSave) {
   const std::string handMadeText = "[General]\r\nCrateMinimum=7\r\n";
   const std::vector<uint8_t> handMade(handMadeText.begin(), handMadeText.end());
   const std::string record = Copy("look");
-  WriteFileBytes(record + "/" + RulesName, handMade);
+  ReplaceFileBytes(record + "/" + RulesName, handMade);
   fs::permissions(record + "/" + RulesName, fs::perms(0644));
   const std::string trace = root_.file("look.trace");
   RunResult recorded = Spawn(record, {"/usr/bin/strace", "-q", "-o", trace, Driver, record + "/" + ProgramName,
@@ -561,7 +561,7 @@ TEST_F(SaveFaults, AFailedLookAtTheRulesFileStopsTheSave) {
   for (const Case& f : {Case{"EIO", 100}, Case{"EACCES", 5}, Case{"ENOMEM", 203}, Case{"ELOOP", 3}}) {
     SCOPED_TRACE(f.error);
     const std::string dir = Copy(std::string("look-") + f.error);
-    WriteFileBytes(dir + "/" + RulesName, handMade);
+    ReplaceFileBytes(dir + "/" + RulesName, handMade);
     const std::string hit = dir + ".trace";
     RunResult r = Spawn(dir, {"/usr/bin/strace", "-q", "-o", hit, "-e",
                               "inject=" + name + ":error=" + f.error + ":when=" + std::to_string(occurrence), Driver,
@@ -585,7 +585,7 @@ TEST_F(SaveFaults, AKilledThreeFileSaveLeavesNothingAfterTheNextStart) {
   const std::string handMadeText = "[General]\r\nCrateMinimum=7\r\n";
   const std::vector<uint8_t> handMade(handMadeText.begin(), handMadeText.end());
   const std::string record = Copy("three");
-  WriteFileBytes(record + "/" + RulesName, handMade);
+  ReplaceFileBytes(record + "/" + RulesName, handMade);
   const std::string trace = root_.file("three.trace");
   RunResult recorded = Spawn(record, {"/usr/bin/strace", "-q", "-o", trace, Driver, record + "/" + ProgramName,
                                       std::to_string(NewPrice)});
@@ -600,7 +600,7 @@ TEST_F(SaveFaults, AKilledThreeFileSaveLeavesNothingAfterTheNextStart) {
   int fsyncsBefore = 0;
   for (size_t at = text.find("\nfsync("); at < created; at = text.find("\nfsync(", at + 1)) ++fsyncsBefore;
   const std::string dir = Copy("three-killed");
-  WriteFileBytes(dir + "/" + RulesName, handMade);
+  ReplaceFileBytes(dir + "/" + RulesName, handMade);
   RunResult killed = Spawn(dir, {"/usr/bin/strace", "-q", "-o", "/dev/null", "-e",
                                  "inject=fsync:signal=KILL:when=" + std::to_string(fsyncsBefore + occurrence), Driver,
                                  dir + "/" + ProgramName, std::to_string(NewPrice)});
