@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
-#include "app/command_line.h"
+#include "app/exit_codes.h"
 #include "base/files.h"
 #include "rule_files/import_values.h"
 #include "rule_files/rules_changes.h"
 #include "rule_files/rules_import.h"
 #include "rule_files/text_file.h"
+#include "store/output_targets.h"
 #include "store/rules_backup.h"
 #include "store/settings.h"
 

@@ -400,6 +400,11 @@ void DiscardReplacements() {
   }
 }
 
+namespace {
+// A runtime error report leaves no temporary file of a replacement under way behind.
+[[maybe_unused]] const bool DiscardedAtReport = (SetBeforeReport(&DiscardReplacements), true);
+}  // namespace
+
 void FinishInterruptedCommits(const std::string* targets, size_t count, const std::string* stems, size_t stemCount) {
   FinishInterruptedCommits(PlatformFiles(), targets, count, stems, stemCount);
 }

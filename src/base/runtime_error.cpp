@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/files.h"
 #include "base/program_title.h"
 
 namespace {
@@ -104,6 +103,7 @@ const char* CodeWords(int code) {
 }
 
 ErrorDialog Dialog = nullptr;
+BeforeReport Cleanup = nullptr;
 bool Recoverable = false;
 
 void WriteAll(int fd, const char* text, size_t len) {
@@ -147,6 +147,7 @@ std::string WindowsErrorWords(unsigned long error) {
 }
 
 void SetErrorDialog(ErrorDialog show) { Dialog = show; }
+void SetBeforeReport(BeforeReport run) { Cleanup = run; }
 RecoverableFailures::RecoverableFailures() : outer_(Recoverable) { Recoverable = true; }
 RecoverableFailures::~RecoverableFailures() { Recoverable = outer_; }
 
@@ -159,7 +160,7 @@ bool ShowMessageBox(const char* title, const char* text) {
 // Builds nothing on the heap: the report must get out also when memory ran out.
 [[noreturn]] void Report(int code, const char* place, const char* detail) {
   const int err = errno;
-  DiscardReplacements();
+  if (Cleanup) Cleanup();
   char report[320];
   int n = std::snprintf(report, sizeof report, "Runtime error %03d at %s.", code % 1000, place);
   const size_t reportLen = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof report - 1);

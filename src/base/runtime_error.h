@@ -64,6 +64,11 @@ class RecoverableFailures {
   bool outer_;
 };
 
+// What the report runs before it ends the program; set by the file layer, which removes
+// the temporary files of the replacements under way (this file calls nothing above it).
+using BeforeReport = void (*)();
+void SetBeforeReport(BeforeReport run);
+
 // How a message box is shown where the platform has one; set by the program's entry.
 using ErrorDialog = void (*)(const char* title, const char* text);
 void SetErrorDialog(ErrorDialog show);

@@ -1,0 +1,30 @@
+#include "store/output_targets.h"
+
+#include <cstdio>
+
+#include "base/files.h"
+#include "store/rules_backup.h"
+#include "store/settings.h"
+
+std::string OutputRefusal(const std::string& path) {
+  constexpr const char* place = "WriteRules";
+  const std::string cannot = "cannot write " + path + ": ";
+  switch (KindOfPath(path, place)) {
+    case PathKind::Missing: return "";
+    case PathKind::Regular: break;
+    case PathKind::Directory: return cannot + "it is a directory";
+    case PathKind::Link: return cannot + "it is a symbolic link (name the file it points to)";
+    case PathKind::Other: return cannot + "it is not a regular file";
+  }
+  if (SameFile(path, ProgramFile(), place))
+    return cannot + "it is the editor's own program file, which holds its tables";
+  return "";
+}
+
+void KeepForeignRulesFile(const std::string& path) {
+  // A commit of its own before the file is replaced: a run killed in between leaves both.
+  Replacement kept;
+  if (!StageForeignRulesCopy(kept, path, StoredTables(), true)) return;
+  CommitReplacement(kept);
+  std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", path.c_str(), kept.target.c_str());
+}
