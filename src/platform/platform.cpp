@@ -42,3 +42,5 @@ uint32_t ElapsedMs() { return Backend->ElapsedMs(); }
 void SetWindowTitle(const char* title) { Backend->SetWindowTitle(title); }
 
 bool TakeDroppedFile(std::string& path) { return Backend->TakeDroppedFile(path); }
+
+void SetNumberEntry(bool open) { Backend->SetNumberEntry(open); }

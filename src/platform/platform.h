@@ -51,6 +51,10 @@ void SetWindowTitle(const char* title);
 // Files dropped onto the window, oldest first: false when none is waiting.
 bool TakeDroppedFile(std::string& path);
 
+// A number is being typed from now on (open) or no longer: a host whose keyboard appears
+// on the screen shows it meanwhile.
+void SetNumberEntry(bool open);
+
 // The seam: one backend at a time supplies the primitives above.
 class PlatformBackend {
  public:
@@ -76,6 +80,8 @@ class PlatformBackend {
   virtual void SetWindowTitle(const char* /*title*/) {}
   // A backend without a window never has a dropped file.
   virtual bool TakeDroppedFile(std::string& /*path*/) { return false; }
+  // A host with a keyboard of its own for typing needs no word of it.
+  virtual void SetNumberEntry(bool /*open*/) {}
 };
 
 void SetPlatformBackend(PlatformBackend* backend);

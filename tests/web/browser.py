@@ -157,10 +157,16 @@ class Browser:
                                              "windowsVirtualKeyCode": virtual,
                                              "nativeVirtualKeyCode": virtual})
 
-    def canvas_pixels(self):
-        """The canvas's 320x200 pixels as RGB bytes, read through toDataURL's PNG."""
-        url = self.evaluate("document.getElementById('canvas').toDataURL('image/png')")
-        return decode_png_rgb(base64.b64decode(url.split(",", 1)[1]))
+    def frame(self):
+        """The page's 320x200 frame as the window shows it, as RGB bytes (varnokFrame)."""
+        data = self.evaluate("(() => { const f = varnokFrame(); let s = '';"
+                             " for (let i = 0; i < f.length; i += 0x8000)"
+                             " s += String.fromCharCode.apply(null, f.subarray(i, i + 0x8000));"
+                             " return btoa(s); })()")
+        rgba = base64.b64decode(data)
+        rgb = bytearray(len(rgba) // 4 * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = rgba[0::4], rgba[1::4], rgba[2::4]
+        return bytes(rgb)
 
 
 def decode_png_rgb(data):

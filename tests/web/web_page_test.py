@@ -44,7 +44,7 @@ class Page:
                  " && document.getElementById('canvas') !== null")
         while time.time() < end:
             try:  # a page still navigating answers with an error
-                if self.browser.evaluate(ready) and any(self.browser.canvas_pixels()[2]):
+                if self.browser.evaluate(ready) and any(self.browser.frame()):
                     self.rect = self.browser.evaluate(
                         "(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
                         " return [r.left, r.top, r.width, r.height]; })()")
@@ -98,8 +98,8 @@ class Page:
         _, _, want = decode_png_rgb(open(expected_png, "rb").read())
         end, got = time.time() + 5, b""
         while time.time() < end:
-            width, height, got = self.browser.canvas_pixels()
-            if (width, height) == (320, 200) and got == want:
+            got = self.browser.frame()
+            if got == want:
                 return
             time.sleep(0.05)
         differ = sum(1 for i in range(0, len(want), 3) if got[i:i + 3] != want[i:i + 3])

@@ -70,6 +70,9 @@ struct WebPlatform::State {
   bool InitVideo() {
     if (videoReady) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Keys reach the editor only while its canvas has the focus: the bar's buttons and
+    // the page's fields keep theirs, and Tab can leave the canvas.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "No canvas: %s\n", SDL_GetError());
       return false;
@@ -92,12 +95,25 @@ struct WebPlatform::State {
   }
 
   // Only what looks different since the last paint reaches the canvas, in one paint: the
-  // browser draws the canvas again once for each change.
+  // browser draws the canvas again once for each change. A change within the pointer's
+  // square (its colour cycle) goes to the pointer's layer alone; the canvas beneath that
+  // square is brought up to date with the next paint of the canvas.
+  PixelBox stale;
+
   void Render() {
     if (!window) return;
     const std::vector<PixelBox>& boxes = changes.Take(screen, palette);
     if (boxes.empty()) return;
+    const int spriteX = MouseX, spriteY = MouseY;
+    const PixelBox sprite{spriteX, spriteY, PagePointerSize, PagePointerSize};
+    bool withinSprite = spriteX == paintedSpriteX && spriteY == paintedSpriteY;
     int left = ScreenWidth, top = ScreenHeight, right = 0, bottom = 0;
+    const auto cover = [&](const PixelBox& box) {
+      left = std::min(left, box.x);
+      top = std::min(top, box.y);
+      right = std::max(right, box.x + box.w);
+      bottom = std::max(bottom, box.y + box.h);
+    };
     for (const PixelBox& box : boxes) {
       for (int y = box.y; y < box.y + box.h; ++y) {
         for (int x = box.x; x < box.x + box.w; ++x) {
@@ -109,13 +125,24 @@ struct WebPlatform::State {
           out[3] = 0xFF;
         }
       }
-      left = std::min(left, box.x);
-      top = std::min(top, box.y);
-      right = std::max(right, box.x + box.w);
-      bottom = std::max(bottom, box.y + box.h);
+      withinSprite = withinSprite && box.x >= sprite.x && box.y >= sprite.y &&
+                     box.x + box.w <= sprite.x + sprite.w && box.y + box.h <= sprite.y + sprite.h;
+      cover(box);
     }
-    PagePaint(rgba.data(), left, top, right - left, bottom - top);
+    paintedSpriteX = spriteX;
+    paintedSpriteY = spriteY;
+    if (withinSprite) {
+      stale = sprite;
+      PagePaint(rgba.data(), 0, 0, 0, 0, spriteX, spriteY);
+      return;
+    }
+    if (!stale.Empty()) cover(stale);
+    stale = {};
+    right = std::min(right, ScreenWidth);
+    bottom = std::min(bottom, ScreenHeight);
+    PagePaint(rgba.data(), left, top, right - left, bottom - top, spriteX, spriteY);
   }
+  int paintedSpriteX = -1, paintedSpriteY = -1;
 
   void Handle(const SDL_Event& event) {
     switch (event.type) {
@@ -263,6 +290,8 @@ void WebPlatform::DelayMs(uint16_t ms) {
   s.Render();
   s.SleepUntil(deadline);
 }
+
+void WebPlatform::SetNumberEntry(bool open) { PageNumberEntry(open); }
 
 bool WebPlatform::TakeDroppedFile(std::string& path) {
   State& s = *state_;

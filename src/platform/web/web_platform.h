@@ -32,6 +32,7 @@ class WebPlatform final : public PlatformBackend {
   void FlushKeyboardBuffer() override;
   void DelayMs(uint16_t ms) override;
   bool TakeDroppedFile(std::string& path) override;
+  void SetNumberEntry(bool open) override;
 
   struct State;
 
