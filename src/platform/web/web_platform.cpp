@@ -2,13 +2,16 @@
 
 #include <SDL2/SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "base/program_title.h"
 #include "platform/input_events.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/web/web_page.h"
@@ -17,7 +20,6 @@
 
 namespace {
 
-constexpr const char* WindowTitle = "Varnok - editor";
 constexpr int64_t MicrosPerKiloSecond = 1'000'000'000;
 constexpr int PointerCentre = 8;  // the sprite's centre lies 8 pixels right and down
 
@@ -41,6 +43,7 @@ uint8_t DriverButton(uint8_t button) {
 struct WebPlatform::State {
   bool videoReady = false;
   SDL_Window* window = nullptr;  // SDL listens to the canvas's events once it has a window
+  std::string title = ProgramTitle;  // also for the window to come
 
   uint32_t palette[256] = {};
   uint8_t screen[FrameSize] = {};
@@ -84,7 +87,7 @@ struct WebPlatform::State {
   void OpenWindow() {
     if (window || !InitVideo()) return;
     // The canvas holds the frame's own 320x200 pixels; the page's style gives it 4:3.
-    window = SDL_CreateWindow(WindowTitle, 0, 0, ScreenWidth, ScreenHeight, 0);
+    window = SDL_CreateWindow(title.c_str(), 0, 0, ScreenWidth, ScreenHeight, 0);
     if (!window) {
       std::fprintf(stderr, "Cannot open the canvas: %s\n", SDL_GetError());
       return;
@@ -240,6 +243,11 @@ bool WebPlatform::ButtonDown() {
   return state_->input.ButtonDown();
 }
 
+uint32_t WebPlatform::ButtonPresses() {
+  state_->Pump();
+  return state_->input.Presses();
+}
+
 void WebPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
   State& s = *state_;
   s.Pump();
@@ -289,6 +297,14 @@ void WebPlatform::DelayMs(uint16_t ms) {
   s.Pump();
   s.Render();
   s.SleepUntil(deadline);
+}
+
+uint32_t WebPlatform::ElapsedMs() { return static_cast<uint32_t>((NowMicros() - state_->epoch) / 1000); }
+
+// The page's title is the window's.
+void WebPlatform::SetWindowTitle(const char* title) {
+  state_->title = title;
+  emscripten_set_window_title(title);
 }
 
 void WebPlatform::SetNumberEntry(bool open) { PageNumberEntry(open); }

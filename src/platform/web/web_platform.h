@@ -23,6 +23,7 @@ class WebPlatform final : public PlatformBackend {
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
   void ShowFrame(const uint8_t* frame) override;
   bool ButtonDown() override;
+  uint32_t ButtonPresses() override;
   void ReadMouse(uint16_t& x, uint16_t& y) override;
   void SetMousePosition(int x, int y) override;
   void SetMouseWindow(int x1, int y1, int x2, int y2) override;
@@ -31,6 +32,8 @@ class WebPlatform final : public PlatformBackend {
   bool KeyWaiting() override;
   void FlushKeyboardBuffer() override;
   void DelayMs(uint16_t ms) override;
+  uint32_t ElapsedMs() override;
+  void SetWindowTitle(const char* title) override;
   bool TakeDroppedFile(std::string& path) override;
   void SetNumberEntry(bool open) override;
 
