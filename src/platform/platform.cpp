@@ -1,11 +1,14 @@
 #include "platform/platform.h"
 
+#include <cstdlib>
+
 bool MousePresent = false;
 uint16_t MouseX = 0;
 uint16_t MouseY = 0;
 
 namespace {
 PlatformBackend* Backend = nullptr;
+CloseQuestion AskOnClose = nullptr;
 }
 
 void SetPlatformBackend(PlatformBackend* backend) { Backend = backend; }
@@ -44,3 +47,11 @@ void SetWindowTitle(const char* title) { Backend->SetWindowTitle(title); }
 bool TakeDroppedFile(std::string& path) { return Backend->TakeDroppedFile(path); }
 
 void SetNumberEntry(bool open) { Backend->SetNumberEntry(open); }
+
+Answer AskYesNo(const char* title, const char* text) {
+  if (std::getenv("VARNOK_NO_DIALOG")) return Answer::NoBox;
+  return Backend->AskYesNo(title, text);
+}
+
+void SetCloseQuestion(CloseQuestion ask) { AskOnClose = ask; }
+bool CloseConfirmed() { return AskOnClose == nullptr || AskOnClose(); }

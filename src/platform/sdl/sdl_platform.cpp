@@ -17,6 +17,7 @@
 
 #include "base/program_title.h"
 #include "platform/input_events.h"
+#include "platform/sdl/sdl_dialog.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/sdl/sdl_window.h"
@@ -155,14 +156,23 @@ struct SdlPlatform::State {
     windowChanged = true;
   }
 
+  // The close button of the only window sends a close and a quit: one question for both.
+  void Closed() {
+    if (CloseConfirmed()) EndProgram();
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_QUIT);
+  }
+
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
-        EndProgram();
+        Closed();
+        break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
-            EndProgram();
+            Closed();
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (window) KeepMinimumSize(window);
             windowChanged = true;
@@ -393,6 +403,10 @@ void SdlPlatform::SetWindowTitle(const char* title) {
   State& s = *state_;
   s.title = title;
   if (s.window) SDL_SetWindowTitle(s.window, title);
+}
+
+Answer SdlPlatform::AskYesNo(const char* title, const char* text) {
+  return SdlAskYesNo(state_->window, title, text);
 }
 
 bool SdlPlatform::TakeDroppedFile(std::string& path) {

@@ -28,6 +28,7 @@ class SdlPlatform final : public PlatformBackend {
   uint32_t ElapsedMs() override;
   void SetWindowTitle(const char* title) override;
   bool TakeDroppedFile(std::string& path) override;
+  Answer AskYesNo(const char* title, const char* text) override;
 
   struct State;
 

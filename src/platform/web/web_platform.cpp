@@ -309,6 +309,18 @@ void WebPlatform::SetWindowTitle(const char* title) {
 
 void WebPlatform::SetNumberEntry(bool open) { PageNumberEntry(open); }
 
+// The page's own box; the key or click that answered belongs to it.
+Answer WebPlatform::AskYesNo(const char* title, const char* text) {
+  const bool yes = PageAskYesNo(title, text, "Yes", "No");
+  if (state_->videoReady) {
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_KEYDOWN);
+    SDL_FlushEvents(SDL_TEXTEDITING, SDL_TEXTINPUT);
+    SDL_FlushEvent(SDL_MOUSEBUTTONDOWN);
+  }
+  return yes ? Answer::Yes : Answer::No;
+}
+
 bool WebPlatform::TakeDroppedFile(std::string& path) {
   State& s = *state_;
   s.Pump();

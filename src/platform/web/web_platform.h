@@ -36,6 +36,7 @@ class WebPlatform final : public PlatformBackend {
   void SetWindowTitle(const char* title) override;
   bool TakeDroppedFile(std::string& path) override;
   void SetNumberEntry(bool open) override;
+  Answer AskYesNo(const char* title, const char* text) override;
 
   struct State;
 
