@@ -1,7 +1,6 @@
 // The page's entry: the editor on the canvas, with the page's bar carried out between
 // frames by the editor's own routines, and every Save offered as a download and kept in
 // the browser's storage.
-#include <SDL2/SDL.h>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -25,16 +24,9 @@ namespace {
 
 constexpr const char* CsvFile = "/tmp/RULES.CSV";
 
-// The key or click that closed the box belongs to it; releases still tell the input model
-// that a key or button held when the box opened is up now.
 void ShowBox(const char* title, const char* text) {
   PageShowBox(title, text);
-  if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    SDL_PumpEvents();
-    SDL_FlushEvent(SDL_KEYDOWN);
-    SDL_FlushEvents(SDL_TEXTEDITING, SDL_TEXTINPUT);
-    SDL_FlushEvent(SDL_MOUSEBUTTONDOWN);
-  }
+  PageBoxClosed();
 }
 
 // A failure is reported in the box and leaves the editor running, as a failed Save does.

@@ -102,6 +102,19 @@ void PageShowBox(const char* title, const char* text) {
   while (JsBoxOpen()) emscripten_sleep(BoxPollMs);
 }
 
+void PageBoxClosed() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_KEYDOWN);
+  SDL_FlushEvents(SDL_TEXTEDITING, SDL_TEXTINPUT);
+  SDL_FlushEvent(SDL_MOUSEBUTTONDOWN);
+  int count = 0;
+  const Uint8* held = SDL_GetKeyboardState(&count);
+  for (int scancode = 1; scancode < count; ++scancode) {
+    if (held[scancode]) VarnokPageKey(scancode, 0, 0);
+  }
+}
+
 bool PageAskYesNo(const char* title, const char* question, const char* yes, const char* no) {
   JsAsk(title, question, yes, no);
   int answer;

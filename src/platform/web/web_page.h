@@ -18,6 +18,9 @@ bool PageTakeFile(std::string& path);
 bool PageTakeRequest(std::string& request);
 // The message box over the canvas; returns when the user has closed it.
 void PageShowBox(const char* title, const char* text);
+// After a box or question: the key or click that closed it was its own, and keys held on
+// the canvas when it opened were let go where the editor does not see it.
+void PageBoxClosed();
 // A question over the canvas with the buttons yes and no, no the default; true for yes.
 bool PageAskYesNo(const char* title, const char* question, const char* yes, const char* no);
 // A number is being typed (open) or no longer: the page's numeric field takes the keys,

@@ -312,12 +312,7 @@ void WebPlatform::SetNumberEntry(bool open) { PageNumberEntry(open); }
 // The page's own box; the key or click that answered belongs to it.
 Answer WebPlatform::AskYesNo(const char* title, const char* text) {
   const bool yes = PageAskYesNo(title, text, "Yes", "No");
-  if (state_->videoReady) {
-    SDL_PumpEvents();
-    SDL_FlushEvent(SDL_KEYDOWN);
-    SDL_FlushEvents(SDL_TEXTEDITING, SDL_TEXTINPUT);
-    SDL_FlushEvent(SDL_MOUSEBUTTONDOWN);
-  }
+  PageBoxClosed();
   return yes ? Answer::Yes : Answer::No;
 }
 

@@ -149,9 +149,15 @@
 
   function focusEditor() { (entryOpen ? entry : canvas).focus({ preventScroll: true }); }
 
-  // Tab leaves the canvas as it leaves any field: SDL never sees it.
+  // Tab and Shift+Tab leave the canvas for the bar's first and last buttons; Tab from the
+  // last button comes back. SDL never sees a Tab.
+  const barButtons = Array.from(document.querySelectorAll('#bar button'));
   function tabLeaves(event) {
-    if (event.target === canvas && event.key === 'Tab') event.stopImmediatePropagation();
+    if (event.target !== canvas || event.key !== 'Tab') return;
+    event.stopImmediatePropagation();
+    if (event.type !== 'keydown') return;
+    event.preventDefault();
+    barButtons[event.shiftKey ? barButtons.length - 1 : 0].focus();
   }
   window.addEventListener('keydown', tabLeaves, true);
   window.addEventListener('keyup', tabLeaves, true);
@@ -196,7 +202,7 @@
     if (running) requests.push(what);
     if (event.detail > 0) focusEditor();  // a click; Enter or Space leaves the focus on the button
   }
-  for (const button of document.querySelectorAll('#bar button')) {
+  for (const button of barButtons) {
     button.addEventListener('mousedown', (event) => event.preventDefault());  // the focus stays
   }
   const chooser = document.getElementById('file');
