@@ -7,6 +7,7 @@ import functools
 import http.server
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -94,8 +95,10 @@ class Browser:
         if self.own_profile:
             shutil.rmtree(self.profile, ignore_errors=True)
 
-    def _read_message(self):
+    def _read_message(self, timeout=30):
         while b"\0" not in self.buffer:
+            if not select.select([self.from_browser], [], [], timeout)[0]:
+                raise RuntimeError("the browser has not answered for %d s" % timeout)
             chunk = os.read(self.from_browser, 1 << 16)
             if not chunk:
                 raise RuntimeError("the browser closed its pipe: %s" % self.ended())
@@ -159,6 +162,25 @@ class Browser:
         if "exceptionDetails" in result:
             raise RuntimeError("page: %s" % result["exceptionDetails"])
         return result["result"].get("value")
+
+    def wait_event(self, method, seconds):
+        """The first event named method that comes within seconds (kept ones first), or None;
+        it asks the page nothing, so a page held by a dialog does not stop it."""
+        end = time.time() + seconds
+        while True:
+            for event in self.events:
+                if event.get("method") == method:
+                    self.events.remove(event)
+                    return event
+            left = end - time.time()
+            if left <= 0:
+                return None
+            try:
+                self.events.append(self._read_message(timeout=left))
+            except RuntimeError:
+                if not self.process.poll() is None:
+                    raise
+                return None
 
     def pump(self, seconds):
         """Takes the events that come within seconds."""

@@ -526,10 +526,7 @@ def leaving_with_edits(page, args, work):
     # A reload asks the browser's own question; dismissed, the page stays as it is.
     page.browser.events.clear()
     page.browser.send("Page.reload", {"ignoreCache": False}, wait=False)
-    end, asked = time.time() + 5, None
-    while asked is None and time.time() < end:
-        page.browser.pump(0.05)
-        asked = next((e for e in page.browser.events if e.get("method") == "Page.javascriptDialogOpening"), None)
+    asked = page.browser.wait_event("Page.javascriptDialogOpening", 5)
     check(asked is not None and asked["params"]["type"] == "beforeunload", "a reload with edits did not ask")
     page.browser.send("Page.handleJavaScriptDialog", {"accept": False})
     page.browser.pump(0.3)
@@ -589,18 +586,6 @@ def conventions(page, args, work):
     icon = evaluate("fetch('favicon.ico').then(r => r.arrayBuffer())"
                     ".then(b => Array.from(new Uint8Array(b).slice(0, 4)))", awaiting=True)
     check(icon == [0, 0, 1, 0], "no icon file: %r" % icon)
-    # The import summary wraps at 375 px: none of it is cut.
-    browser.send("Emulation.setDeviceMetricsOverride", {"width": 375, "height": 700, "deviceScaleFactor": 1,
-                                                        "mobile": True})
-    given = os.path.join(work, "RULES.INI")
-    with open(given, "wb") as f:
-        f.write(b"[DOG]\r\nCost=1234\r\n")
-    page.click((0, 0))
-    give_file(page, given)
-    page.wait_for("document.getElementById('status').textContent.includes('RULES.INI')", "no import summary")
-    box = evaluate("(() => { const s = document.getElementById('status'); const r = s.getBoundingClientRect();"
-                   " return [s.scrollWidth, s.clientWidth, r.right, s.textContent.length]; })()")
-    check(box[0] <= box[1] and box[2] <= 375, "the summary is cut at 375 px: %r" % box)
     # Offline, with a query in the address, the page still starts.
     evaluate("navigator.serviceWorker.ready.then(() => true)", awaiting=True)
     page.reload()
@@ -612,8 +597,26 @@ def conventions(page, args, work):
     page.wait_started()
     browser.send("Network.emulateNetworkConditions", {"offline": False, "latency": 0, "downloadThroughput": -1,
                                                       "uploadThroughput": -1})
-    # Opened as a file, the page says how to serve it.
-    browser.navigate("file://" + os.path.join(os.path.abspath(args.site), "index.html"))
+    # The import summary wraps at 375 px: none of it is cut.
+    page.click((0, 0))
+    browser.send("Emulation.setDeviceMetricsOverride", {"width": 375, "height": 700, "deviceScaleFactor": 1,
+                                                        "mobile": True})
+    given = os.path.join(work, "RULES.INI")
+    with open(given, "wb") as f:
+        f.write(b"[DOG]\r\nCost=1234\r\n")
+    give_file(page, given)
+    page.wait_for("document.getElementById('status').textContent.includes('RULES.INI')",
+                  "no import summary", 10)
+    box = evaluate("(() => { const s = document.getElementById('status'); const r = s.getBoundingClientRect();"
+                   " return [s.scrollWidth, s.clientWidth, r.right, s.textContent.length]; })()")
+    check(box[0] <= box[1] and box[2] <= 375, "the summary is cut at 375 px: %r" % box)
+    # Opened as a file, the page says how to serve it. Leaving the import unsaved asks first.
+    browser.events.clear()
+    browser.send("Page.navigate", {"url": "file://" + os.path.join(os.path.abspath(args.site), "index.html")},
+                 wait=False)
+    asked = browser.wait_event("Page.javascriptDialogOpening", 5)
+    check(asked is not None and asked["params"]["type"] == "beforeunload", "leaving an import unsaved did not ask")
+    browser.send("Page.handleJavaScriptDialog", {"accept": True})
     end, message = time.time() + 5, ""
     while "python3 -m http.server" not in message and time.time() < end:
         browser.pump(0.1)

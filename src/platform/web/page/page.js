@@ -261,9 +261,10 @@
       addRunDependency('program-folder');
       FS.mkdir(ProgramFolder);
       FS.mkdir('/import');
+      // Asked here: the runtime's own lookup aborts the program when there is none.
       let mounted = false;
       let database = null;
-      try { database = IDBFS.indexedDB(); } catch (e) { database = null; }
+      try { database = window.indexedDB || window.webkitIndexedDB || window.mozIndexedDB || null; } catch (e) { database = null; }
       if (!database) {
         refuseStorage('no IndexedDB');
       } else {
