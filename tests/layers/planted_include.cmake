@@ -17,7 +17,7 @@ run_check(${SOURCE_DIR} TRUE "")
 
 set(plants
   "rules/tables.cpp|store/settings.h|src/rules/tables.cpp: #include \"store/settings.h\" reaches store, which rules may not use"
-  "platform/sdl/sdl_window.cpp|platform/scripted/scripted_platform.h|reaches platform/scripted, which platform/sdl may not use"
+  "hosts/sdl/sdl_window.cpp|platform/scripted/scripted_platform.h|reaches platform/scripted, which hosts/sdl may not use"
   "editor/menu.cpp|<SDL2/SDL.h>|reaches SDL2, which editor may not use"
   "platform/input_events.cpp|screen/font.h|reaches screen, which platform may not use")
 foreach(plant ${plants})

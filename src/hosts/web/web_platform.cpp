@@ -1,4 +1,4 @@
-#include "platform/web/web_platform.h"
+#include "hosts/web/web_platform.h"
 
 #include <SDL2/SDL.h>
 #include <emscripten.h>
@@ -13,8 +13,8 @@
 
 #include "base/program_title.h"
 #include "platform/input_events.h"
-#include "platform/sdl/sdl_keyboard.h"
-#include "platform/web/web_page.h"
+#include "hosts/core/sdl_keyboard.h"
+#include "hosts/web/web_page.h"
 #include "screen/colour.h"
 #include "screen/frame_changes.h"
 

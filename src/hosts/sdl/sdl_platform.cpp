@@ -1,7 +1,7 @@
 // The platform services on SDL2: one resizable window showing the 320x200 frame as a
 // 4:3 picture, a steady 70.086 Hz retrace clock, the host pointer as the mouse and
 // the host's key and button events kept in the input model the program reads.
-#include "platform/sdl/sdl_platform.h"
+#include "hosts/sdl/sdl_platform.h"
 
 #include <SDL2/SDL.h>
 
@@ -17,12 +17,12 @@
 
 #include "base/program_title.h"
 #include "platform/input_events.h"
-#include "platform/sdl/sdl_keyboard.h"
-#include "platform/sdl/sdl_presenter.h"
-#include "platform/sdl/sdl_window.h"
+#include "hosts/core/sdl_keyboard.h"
+#include "hosts/sdl/sdl_presenter.h"
+#include "hosts/sdl/sdl_window.h"
 #include "screen/colour.h"
 #include "screen/window_picture.h"
-#include "platform/sdl/x_errors.h"
+#include "hosts/sdl/x_errors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/x_errors.h"
+#include "hosts/sdl/x_errors.h"
 
 #if defined(__linux__)
 #include <X11/Xlib.h>
