@@ -1,14 +1,13 @@
-// The browser backend of the platform services: the 320x200 frame on the page's canvas,
-// 1:1 (the page scales it), a steady 70.086 Hz retrace clock on the browser's timers,
-// and SDL's browser events kept in the input model the program reads.
+// The browser host of the platform services: the 320x200 frame on the page's canvas,
+// 1:1 (the page scales it), SDL's browser events, the browser's clock and its timers.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-#include "platform/platform.h"
+#include "hosts/core/host_core.h"
 
-class WebPlatform final : public PlatformBackend {
+class WebPlatform final : public HostCore {
  public:
   WebPlatform();
   ~WebPlatform() override;
@@ -17,27 +16,22 @@ class WebPlatform final : public PlatformBackend {
   // own requests (its bar) are carried out there, where the editor takes files too.
   void SetFrameStart(std::function<void()> run);
 
-  uint16_t MouseReset() override;
-  void SetVideoMode(int mode) override;
-  void WaitRetrace() override;
-  void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
-  void ShowFrame(const uint8_t* frame) override;
-  bool ButtonDown() override;
-  uint32_t ButtonPresses() override;
-  void ReadMouse(uint16_t& x, uint16_t& y) override;
-  void SetMousePosition(int x, int y) override;
-  void SetMouseWindow(int x1, int y1, int x2, int y2) override;
-  uint8_t ReadScanCode() override;
-  bool ReadKey(uint8_t& code) override;
-  bool KeyWaiting() override;
-  void FlushKeyboardBuffer() override;
-  void DelayMs(uint16_t ms) override;
-  uint32_t ElapsedMs() override;
-  void SetWindowTitle(const char* title) override;
+  // The files given to the page (dropped or chosen).
   bool TakeDroppedFile(std::string& path) override;
 
   struct State;
 
  private:
+  bool StartVideo() override;
+  void OpenScreen() override;
+  void CloseScreen() override;
+  void Pump() override;
+  int64_t NowNs() override;
+  void SleepUntil(int64_t ns) override;
+  void Present() override;
+  PixelBox PictureArea() override;
+  void WarpPointer(int windowX, int windowY) override;
+  void ShowTitle(const char* title) override;
+
   std::unique_ptr<State> state_;
 };
