@@ -64,6 +64,7 @@ bool SdlPlatform::StartVideo() {
   KeepLateSendEventErrorsHarmless();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "No window system: %s\n", SDL_GetError());
+    std::fputs(MissingXLibraries().c_str(), stderr);
     return false;
   }
   // SDL falls back to drivers without a screen or input; only asked for do they count.
