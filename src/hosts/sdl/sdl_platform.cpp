@@ -61,6 +61,10 @@ bool SdlPlatform::StartVideo() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // The window surface straight to the window system, not through a GL texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A click that brings the window back to the front acts as every click does. Without
+  // this, SDL's Windows driver drops it whenever the button is already down by the time
+  // the window learns it has the focus, which depends on how busy the machine is.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   KeepLateSendEventErrorsHarmless();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "No window system: %s\n", SDL_GetError());
