@@ -417,6 +417,23 @@ def defaults(page, args, work):
     check(open(os.path.join(out, "saved"), "rb").read() == open(os.path.join(plain, "saved"), "rb").read(),
           "the native Defaults did not bring back the built-in values")
     page.wait_title(Title)
+    # The bar's Reset after an edit, then a download: the page's storage keeps no RULES.INI
+    # and no copy of one, and says nothing of a file the editor did not write.
+    on_page(page, out, [("click", WeaponRow)])
+    page.wait_title(Unsaved)
+    page.browser.events.clear()
+    page.browser.send("Runtime.evaluate", {"expression": "document.getElementById('reset').click()"}, wait=False)
+    asked = page.browser.wait_event("Page.javascriptDialogOpening", 5)
+    check(asked is not None and asked["params"]["type"] == "confirm", "Reset did not ask")
+    page.browser.send("Page.handleJavaScriptDialog", {"accept": True})
+    page.browser.pump(0.3)
+    for _ in range(2):
+        page.bar("save")
+        check(page.download("RULES.INI") == open(os.path.join(plain, "saved"), "rb").read(),
+              "the download after Reset is not the built-in values")
+    kept = page.browser.evaluate("FS.readdir('/varnok').filter(n => n !== '.' && n !== '..')")
+    check(kept == ["varnok"], "the page's storage holds %r" % kept)
+    check("not written by this editor" not in page.status(), "the bar says %r" % page.status())
 
 
 def keypad(page, args, work):
