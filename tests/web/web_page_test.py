@@ -636,8 +636,8 @@ def conventions(page, args, work):
     browser.send("Page.handleJavaScriptDialog", {"accept": True})
     end, message = time.time() + 5, ""
     while "python3 -m http.server" not in message and time.time() < end:
-        browser.pump(0.1)
-        try:
+        time.sleep(0.1)
+        try:  # a page still navigating answers with an error
             message = evaluate("(document.getElementById('message') || {}).textContent || ''")
         except RuntimeError:
             pass
