@@ -10,6 +10,8 @@
 
 // Pointer positions (top-left corner of the sprite) inside the boxes pressed.
 using Spot = std::pair<int, int>;
+constexpr Spot InfantrySpot{40, 35};
+constexpr Spot MinigunnerSpot{90, 38};  // infantry row 2
 constexpr Spot VehiclesSpot{40, 45};
 constexpr Spot LightTankSpot{90, 38};  // the pointer's centre on the middle of "Light tank"
 constexpr Spot PriceSpot{180, 72};
