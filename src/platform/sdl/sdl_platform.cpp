@@ -156,11 +156,16 @@ struct SdlPlatform::State {
     windowChanged = true;
   }
 
-  // The close button of the only window sends a close and a quit: one question for both.
-  void Closed() {
+  // The close button of the only window sends a close and a quit: one request for both,
+  // answered when the frame is shown, outside the handling of events.
+  bool closeRequested = false;
+  void Closed() { closeRequested = true; }
+  void AnswerClose() {
+    if (!closeRequested) return;
     if (CloseConfirmed()) EndProgram();
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_QUIT);
+    closeRequested = false;
   }
 
   void Handle(const SDL_Event& event) {
@@ -312,6 +317,7 @@ void SdlPlatform::ShowFrame(const uint8_t* frame) {
   State& s = *state_;
   std::memcpy(s.screen, frame, FrameSize);
   s.Pump();
+  s.AnswerClose();
   if (s.TickAt(Clock::now()) <= s.lastCopyTick) s.SleepUntil(s.TickStart(s.lastCopyTick + 1));
   s.lastCopyTick = s.TickAt(Clock::now());
   s.input.FrameShown();
