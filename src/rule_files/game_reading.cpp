@@ -227,7 +227,8 @@ std::vector<OtherwiseLine> GameDifferences(GameView& game, const std::vector<Sec
     const int more = game.numberComments - 1;
     Note(found, game.firstNumberComment, game.numberCommentLine,
          "has a comment after a number, which the game reads as part of the value" +
-             (more > 0 ? " (so do " + std::to_string(more) + " more lines)" : std::string()));
+             (more == 1 ? " (so does 1 more line)"
+              : more > 1 ? " (so do " + std::to_string(more) + " more lines)" : std::string()));
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const OtherwiseLine& a, const OtherwiseLine& b) { return a.line < b.line; });

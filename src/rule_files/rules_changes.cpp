@@ -142,6 +142,7 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
   std::vector<bool> removed(lines.size(), false), rewritten(lines.size(), false);
   std::vector<std::vector<std::string>> inserted(lines.size());
   std::vector<std::vector<std::string>> newSections;
+  std::vector<FieldSet> written(ObjectCount);  // the keys rewritten, added or removed
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
       const SectionLines& at = sections[static_cast<size_t>(ObjectNumber({category, i}))];
@@ -155,6 +156,7 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
         const Step step = steps[FieldIndex(field)];
         if (step == Step::Keep) continue;
         const int line = at.keyLine[FieldIndex(field)];
+        written[static_cast<size_t>(ObjectNumber({category, i}))].set(FieldIndex(field));
         std::string value;
         if (step != Step::Remove && !ExactValueText(field, category, RecordIn(tables, category, i), value)) {
           Problem(result, category, i, field);
@@ -230,8 +232,23 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
   // The reader has the last word: what it reads back is what the tables hold.
   if (!out.empty()) {
     TablesImage check = defaults;
-    if (!ReadRulesIni(out, name, check).Accepted() || check != tables)
+    std::vector<OtherwiseLine> otherwise;
+    if (!ReadRulesIni(out, name, check, &otherwise).Accepted() || check != tables) {
       result.problems.push_back(name + ": the text written into it would not read back as the tables");
+      return result;
+    }
+    // Nor may the game read a key written here otherwise than the importer.
+    bool differs = false;
+    for (const OtherwiseLine& line : otherwise) {
+      if (line.object < 0) continue;
+      const FieldSet& keys = written[static_cast<size_t>(line.object)];
+      if (line.field < 0 ? keys.none() : !keys[static_cast<size_t>(line.field)]) continue;
+      if (result.problems.size() < ListedProblems) result.problems.push_back(OtherwiseNote(name, line));
+      differs = true;
+    }
+    if (differs)
+      result.problems.push_back(name + ": the game would read a key written into it otherwise than the import "
+                                       "(line numbers of the text it would write)");
   }
   return result;
 }
