@@ -48,6 +48,20 @@ BENCHMARK(BM_ImportStandard)->Unit(benchmark::kMicrosecond);
 void BM_ImportOtherSections(benchmark::State& state) { Import(state, BigText(state.range(0) != 0)); }
 BENCHMARK(BM_ImportOtherSections)->ArgName("near")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Headers alone: what one section that is no object's costs (the time over "sections").
+void BM_ImportEmptySections(benchmark::State& state) {
+  std::string text = StandardText();
+  int sections = 0;
+  for (int n = 0;; ++n, ++sections) {
+    const std::string header = "[Warhead" + std::to_string(n) + "]\r\n";
+    if (text.size() + header.size() > MaxImportBytes) break;
+    text += header;
+  }
+  Import(state, text);
+  state.counters["sections"] = sections;
+}
+BENCHMARK(BM_ImportEmptySections)->Unit(benchmark::kMillisecond);
+
 void BM_WriteIntoOtherSections(benchmark::State& state) {
   const std::string text = BigText(false);
   TablesImage tables = DefaultTables();

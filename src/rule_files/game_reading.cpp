@@ -19,37 +19,43 @@ uint32_t HashName(std::string_view name) {
 // Open addressing, any case; an entry's line is 0 when the slot is free. Returns the line
 // the name was first seen at, or 0 after recording it at line.
 using NameSeen = GameView::NameSeen;
+using NameSet = GameView::NameSet;
+
+void Place(NameSet& set, uint64_t slot) {
+  const size_t mask = set.slots.size() - 1;
+  size_t at = static_cast<size_t>(slot >> 32) & mask;
+  while (set.slots[at] != 0) at = (at + 1) & mask;
+  set.slots[at] = slot;
+  set.used.push_back(static_cast<uint32_t>(at));
+}
 
 // Returns the entry of the name first seen, or nullptr after recording it.
-const NameSeen* SeenAt(std::vector<NameSeen>& slots, size_t& count, const NameSeen& entry,
-                       std::vector<uint32_t>* used) {
-  if (2 * (count + 1) > slots.size()) {
-    std::vector<NameSeen> old(slots.size() * 2);
-    old.swap(slots);
-    if (used) used->clear();
-    for (const NameSeen& e : old)
-      if (e.line != 0) {
-        size_t at = HashName(e.name) & (slots.size() - 1);
-        while (slots[at].line != 0) at = (at + 1) & (slots.size() - 1);
-        slots[at] = e;
-        if (used) used->push_back(static_cast<uint32_t>(at));
-      }
+const NameSeen* SeenAt(NameSet& set, const NameSeen& entry) {
+  if (set.slots.empty()) set.slots.assign(FirstSlots, 0);
+  if (2 * (set.entries.size() + 1) > set.slots.size()) {
+    std::vector<uint64_t> old(set.slots.size() * 2, 0);
+    old.swap(set.slots);
+    set.used.clear();
+    for (uint64_t slot : old)
+      if (slot != 0) Place(set, slot);
   }
-  size_t at = HashName(entry.name) & (slots.size() - 1);
-  while (slots[at].line != 0) {
-    if (SameWord(slots[at].name, entry.name)) return &slots[at];
-    at = (at + 1) & (slots.size() - 1);
+  const uint32_t hash = HashName(entry.name);
+  const size_t mask = set.slots.size() - 1;
+  for (size_t at = hash & mask; set.slots[at] != 0; at = (at + 1) & mask) {
+    const uint64_t slot = set.slots[at];
+    if (static_cast<uint32_t>(slot >> 32) != hash) continue;
+    const NameSeen& seen = set.entries[static_cast<size_t>(slot & 0xFFFFFFFFu) - 1];
+    if (SameWord(seen.name, entry.name)) return &seen;
   }
-  slots[at] = entry;
-  ++count;
-  if (used) used->push_back(static_cast<uint32_t>(at));
+  set.entries.push_back(entry);
+  Place(set, uint64_t{hash} << 32 | set.entries.size());
   return nullptr;
 }
 
 void ClearKeys(GameView& game) {
-  for (uint32_t at : game.usedKeySlots) game.keyNames[at] = {};
-  game.usedKeySlots.clear();
-  game.keyCount = 0;
+  for (uint32_t at : game.keyNames.used) game.keyNames.slots[at] = 0;
+  game.keyNames.used.clear();
+  game.keyNames.entries.clear();
 }
 
 ObjectRef ObjectAt(int number) {
@@ -109,7 +115,7 @@ std::string QuotedLine(std::string_view content) {
   return out;
 }
 
-GameView::GameView() : objects(ObjectCount), sectionNames(FirstSlots), keyNames(FirstSlots) {}
+GameView::GameView() : objects(ObjectCount) {}
 
 void TakeGameLine(GameView& game, const IniLine& line) {
   const LineReading& r = line.game;
@@ -120,8 +126,9 @@ void TakeGameLine(GameView& game, const IniLine& line) {
     ObjectRef seenBy{};
     const bool importerObject = line.importer.kind == LineKind::Header && FindObject(line.importer.name, seenBy);
     if (r.kind == LineKind::Other) return;  // the keys that follow belong to no section the game finds
-    ObjectRef object{};
-    if (FindObject(r.name, object)) {
+    ObjectRef object = seenBy;
+    const bool sameName = line.importer.kind == LineKind::Header && line.importer.name == r.name;
+    if (sameName ? importerObject : FindObject(r.name, object)) {
       SectionRead& s = game.objects[static_cast<size_t>(ObjectNumber(object))];
       if (s.line != 0) return;  // the game reads only the first
       s.line = line.number;
@@ -142,7 +149,7 @@ void TakeGameLine(GameView& game, const IniLine& line) {
       return;
     }
     game.inSection = true;
-    if (const NameSeen* first = SeenAt(game.sectionNames, game.sectionCount, {r.name, line.number, {}}, nullptr))
+    if (const NameSeen* first = SeenAt(game.sectionNames, {r.name, line.number, {}}))
       Note(game.lines, line.number, line.content,
            "repeats the section of line " + std::to_string(first->line) + ": the game reads only the first");
     return;
@@ -159,7 +166,7 @@ void TakeGameLine(GameView& game, const IniLine& line) {
   if (!game.inSection) return;
   // A repeat that says the same changes nothing.
   const std::string_view value = r.equals ? GameValue(r.value) : std::string_view("\0", 1);
-  const NameSeen* first = SeenAt(game.keyNames, game.keyCount, {r.name, line.number, value}, &game.usedKeySlots);
+  const NameSeen* first = SeenAt(game.keyNames, {r.name, line.number, value});
   if (first && first->value != value)
     Note(game.lines, line.number, line.content,
          "repeats " + std::string(r.name) + " of line " + std::to_string(first->line) + ": the game reads the first");

@@ -39,12 +39,16 @@ struct GameView {
   bool inSection = false;             // in a section that is no object's
   struct NameSeen {
     std::string_view name;
-    int line = 0;  // 0: a free slot
+    int line = 0;
     std::string_view value;
   };
-  std::vector<NameSeen> sectionNames, keyNames;  // sets, any case
-  std::vector<uint32_t> usedKeySlots;
-  size_t sectionCount = 0, keyCount = 0;
+  // A set of names in any case: slots of (hash << 32 | entry + 1), 0 free; the entries.
+  struct NameSet {
+    std::vector<uint64_t> slots;
+    std::vector<NameSeen> entries;
+    std::vector<uint32_t> used;  // the slots taken, to empty them again
+  };
+  NameSet sectionNames, keyNames;
   int numberComments = 0;             // values of numbers with a comment the game keeps
   int firstNumberComment = 0;
   std::string_view numberCommentLine;

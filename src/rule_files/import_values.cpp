@@ -211,9 +211,19 @@ const std::vector<std::string_view>& FieldKeys() {
   return keys;
 }
 
+size_t LongestObjectName() {
+  static const size_t longest = [] {
+    size_t n = 0;
+    for (const NamedObject& named : ObjectNames()) n = std::max(n, named.name.size());
+    return n;
+  }();
+  return longest;
+}
+
 }  // namespace
 
 bool NearestObject(std::string_view section, ObjectRef& object) {
+  if (section.size() > LongestObjectName() + 2) return false;
   int best = 3;
   for (const NamedObject& named : ObjectNames())
     if (NearEnough(section, named.name)) {
@@ -227,6 +237,7 @@ bool NearestObject(std::string_view section, ObjectRef& object) {
 }
 
 bool FindObject(std::string_view section, ObjectRef& object) {
+  if (section.size() > LongestObjectName()) return false;
   for (const NamedObject& named : ObjectNames())
     if (SameWord(section, named.name)) {
       object = named.object;

@@ -23,7 +23,8 @@ size_t FieldNumber(const RecordField* field) { return FieldIndex(*field); }
 bool LessWord(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const int x = std::tolower(static_cast<unsigned char>(a[i])), y = std::tolower(static_cast<unsigned char>(b[i]));
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : static_cast<int>(static_cast<unsigned char>(c)); };
+    const int x = lower(a[i]), y = lower(b[i]);
     if (x != y) return x < y;
   }
   return a.size() < b.size();
