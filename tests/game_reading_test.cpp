@@ -145,6 +145,17 @@ TEST(GameReading, TheLinesTheGameReadsOtherwiseAreNamed) {
   }
 }
 
+// The importer's own notes show a control character instead of hiding it.
+TEST(GameReading, IgnoredKeysShowTheirControlCharacters) {
+  TablesImage tables = DefaultTables();
+  const ImportReport report = ReadRulesIni("[E1]\r\n\vCost=150\r\nCo\fst\r\n", "mod.ini", tables);
+  ASSERT_TRUE(report.Accepted());
+  const std::string notes = Joined(report.notes);
+  EXPECT_NE(notes.find("mod.ini line 2: [E1] \\vCost= is not an infantry key; did you mean Cost?"), std::string::npos)
+      << notes;
+  EXPECT_NE(notes.find("mod.ini line 3: [E1] Co\\fst: not a key=value line"), std::string::npos) << notes;
+}
+
 TEST(GameReading, WhatBothReadAlikeIsNotNoted) {
   const std::string texts[] = {
       RulesText(DefaultTables()),

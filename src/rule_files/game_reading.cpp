@@ -93,11 +93,10 @@ void Note(std::vector<OtherwiseLine>& lines, int line, std::string_view content,
 
 }  // namespace
 
-std::string QuotedLine(std::string_view content) {
-  constexpr size_t Longest = 72;
+std::string Visible(std::string_view text) {
   std::string out;
-  for (size_t i = 0; i < content.size() && i < Longest; ++i) {
-    const unsigned char c = static_cast<unsigned char>(content[i]);
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     if (c == '\v') {
       out += "\\v";
     } else if (c == '\f') {
@@ -108,9 +107,15 @@ std::string QuotedLine(std::string_view content) {
       out += digits[c >> 4];
       out += digits[c & 15];
     } else {
-      out += static_cast<char>(c);
+      out += ch;
     }
   }
+  return out;
+}
+
+std::string QuotedLine(std::string_view content) {
+  constexpr size_t Longest = 72;
+  std::string out = Visible(content.substr(0, Longest));
   if (content.size() > Longest) out += "...";
   return out;
 }

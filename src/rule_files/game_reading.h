@@ -62,3 +62,5 @@ std::vector<OtherwiseLine> GameDifferences(GameView& game, const std::vector<Sec
 
 // A line as a note quotes it: control characters written out, a long one cut.
 std::string QuotedLine(std::string_view content);
+// Text with its control characters but the tab written out (\v, \f, \x1A).
+std::string Visible(std::string_view text);

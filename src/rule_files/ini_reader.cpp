@@ -57,7 +57,7 @@ bool TemplateSection(std::string_view section) {
 
 // The note for a key no object of the category has, with the nearest key it may mean.
 std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& object, std::string_view key) {
-  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + std::string(key) + "= is not " +
+  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + Visible(key) + "= is not " +
                      ArticleWord(object.category) + " key";
   const RecordField* nearest = nullptr;
   for (const RecordField& field : RecordFields)
@@ -180,7 +180,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
       ++report.ignoredKeys;
       if (naming())
         nameIgnored(r.kind != LineKind::Key
-                        ? LinePrefix(name, number) + Bracketed(object) + " " + std::string(key) + ": not a key=value line"
+                        ? LinePrefix(name, number) + Bracketed(object) + " " + Visible(key) + ": not a key=value line"
                         : UnknownKeyNote(name, number, object, key));
       continue;
     }
