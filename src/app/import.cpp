@@ -105,7 +105,7 @@ void ShowAccepted(const ImportReport& report, const std::string& path) {
   AddLines(text, "Changes:", changes, report.changes.size());
   AddLines(text, "Notes:", report.notes, report.notes.size());
   if (const std::string others = OtherSectionsNote(report, ShownName(path)); !others.empty())
-    text += "\n" + Wrapped(others) + "\n";
+    text.append("\n").append(Wrapped(others)).append("\n");  // appended: GCC 12 gives -Wrestrict on literal + string
   if (ShowMessageBox(AcceptedTitle, text.c_str())) SettleAfterBox();
 }
 
