@@ -22,8 +22,11 @@ run_check(${SOURCE_DIR} TRUE "")
 # file | planted header (<...> as it stands, else quoted) | what the check says
 set(plants
   "rules/tables.cpp|store/settings.h|src/rules/tables.cpp: #include \"store/settings.h\" reaches store, which rules may not use"
-  "platform/sdl/sdl_window.cpp|platform/scripted/scripted_platform.h|reaches platform/scripted, which platform/sdl may not use"
+  "hosts/sdl/sdl_window.cpp|platform/scripted/scripted_platform.h|reaches platform/scripted, which hosts/sdl may not use"
   "platform/input_events.cpp|screen/font.h|reaches screen, which platform may not use"
+  "platform/platform.cpp|hosts/core/host_core.h|reaches hosts/core, which platform may not use"
+  "hosts/core/host_core.cpp|app/app.h|reaches app, which hosts/core may not use"
+  "hosts/web/web_platform.cpp|hosts/sdl/sdl_window.h|reaches hosts/sdl, which hosts/web may not use"
   "editor/menu.cpp|<SDL2/SDL.h>|src/editor/menu.cpp: #include <SDL2/SDL.h> reaches SDL2, which editor may not use"
   "rules/tables.cpp|<SDL.h>|reaches SDL2, which rules may not use"
   "editor/pages.cpp|SDL_events.h|reaches SDL2, which editor may not use"
@@ -34,9 +37,10 @@ set(plants
   "screen/font.cpp|<X11/Xlib.h>|reaches X11, which screen may not use"
   "app/app.cpp|<emscripten.h>|reaches emscripten, which app may not use"
   "editor/menu.cpp|<emscripten/html5.h>|reaches emscripten, which editor may not use"
-  "platform/sdl/sdl_window.cpp|<emscripten.h>|reaches emscripten, which platform/sdl may not use"
-  "platform/web/web_page.cpp|<windows.h>|reaches windows, which platform/web may not use"
-  "app/main.cpp|<X11/Xlib.h>|reaches X11, which app/main.cpp may not use"
+  "hosts/sdl/sdl_window.cpp|<emscripten.h>|reaches emscripten, which hosts/sdl may not use"
+  "hosts/web/web_page.cpp|<windows.h>|reaches windows, which hosts/web may not use"
+  "hosts/core/host_core.cpp|<X11/Xlib.h>|reaches X11, which hosts/core may not use"
+  "hosts/sdl/main.cpp|<X11/Xlib.h>|reaches X11, which hosts/sdl/main.cpp may not use"
   "base/files_windows.cpp|<SDL2/SDL.h>|reaches SDL2, which base/files_windows.cpp may not use")
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${SOURCE_DIR}/ DESTINATION ${WORK})
