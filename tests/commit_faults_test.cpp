@@ -126,7 +126,9 @@ class WindowsLikeFiles final : public FileSystem {
     }
     inner_.Close(handle);
   }
-  void List(const std::string& target, std::vector<std::string>& names) override { inner_.List(target, names); }
+  FsError List(const std::string& target, std::vector<std::string>& names) override {
+    return inner_.List(target, names);
+  }
   std::string Identity(const std::string& path) override { return inner_.Identity(path); }
   void RemoveStale(const std::string& path, const std::vector<std::string>& named, RemoveWhat what) override {
     inner_.RemoveStale(path, named, what);

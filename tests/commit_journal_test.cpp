@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
 #include "base/files.h"
 #include "base/files_common.h"
 #include "support/files.h"
@@ -18,6 +19,12 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 Bytes Text(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
+
+// What a journal records of the file at path ("" for none).
+std::string MarkOf(const std::string& path) {
+  FsStat st;
+  return PlatformFiles().Stat(path, st, "test") == 0 ? FileMark(st) : std::string();
+}
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
@@ -61,8 +68,12 @@ TEST(CommitJournal, TheNextStartFinishesOrUndoesAKilledCommitAndLeavesNothing) {
     }
     // An undo half done has put the old program file back already.
     if (!k.forward && !k.programReplaced) WriteFileBytes(program, Text("old program"));
-    const std::vector<JournalEntry> entries = {{program, programTemp, k.backupMade ? backup : ""},
-                                               {rules, rulesTemp, ""}};
+    // The old file as the commit saw it, and the new one.
+    const bool oldInPlace = ReadFileBytes(program) == Text("old program");
+    const std::string seen = MarkOf(oldInPlace ? program : backup);
+    const std::string made = fs::exists(programTemp) ? MarkOf(programTemp) : MarkOf(program);
+    const std::vector<JournalEntry> entries = {{program, programTemp, k.backupMade ? backup : "", seen, made},
+                                               {rules, rulesTemp, "", MarkOf(rules), MarkOf(rulesTemp)}};
     WriteFileBytes(JournalPath(program), [&] {
       const std::string bytes = EncodeJournal(entries, k.forward);
       return Bytes(bytes.begin(), bytes.end());
@@ -84,7 +95,9 @@ TEST(CommitJournal, AJournalCutShortIsDroppedWithTheTemporaryFiles) {
   WriteFileBytes(program, Text("old program"));
   WriteFileBytes(rules, Text("old rules"));
   WriteFileBytes(programTemp, Text("new program"));
-  const std::string bytes = EncodeJournal({{program, programTemp, ""}, {rules, rules + ".x", ""}}, true);
+  const std::string bytes = EncodeJournal(
+      {{program, programTemp, "", MarkOf(program), MarkOf(programTemp)}, {rules, rules + ".x", "", MarkOf(rules), ""}},
+      true);
   WriteFileBytes(JournalPath(program), Bytes(bytes.begin(), bytes.end() - 3));
   const std::string targets[] = {program, rules};
   FinishInterruptedCommits(targets, 2);
@@ -94,10 +107,9 @@ TEST(CommitJournal, AJournalCutShortIsDroppedWithTheTemporaryFiles) {
 }
 
 // Copy B of the program, in the same folder as copy A, was killed between its renames: its
-// program file is new, RULES.INI old, and its journal names the new RULES.INI. A's start and
-// A's own replacement of RULES.INI leave alone everything B's journal names; B's next start
-// finishes the commit.
-TEST(CommitJournal, AnotherProgramFilesJournalIsLeftToItsOwnNextStart) {
+// program file is new, RULES.INI old, and its journal names the new RULES.INI. A's start
+// finishes B's commit (every journal in its folder), and removes only what no commit needs.
+TEST(CommitJournal, AStartFinishesAnotherProgramFilesJournalInItsFolder) {
   TempDir dir;
   const std::string a = dir.file("varnok"), b = dir.file("varnok2"), rules = dir.file("RULES.INI");
   const std::string rulesTemp = rules + TempMarker + "BBBBBBBB" + TempSuffix;
@@ -111,23 +123,15 @@ TEST(CommitJournal, AnotherProgramFilesJournalIsLeftToItsOwnNextStart) {
   WriteFileBytes(rulesBackup, Text("old rules"));
   WriteFileBytes(rulesTemp, Text("new rules b"));
   WriteFileBytes(stray, Text("stray"));
-  const std::string bytes =
-      EncodeJournal({{b, b + TempMarker + "AAAAAAAA" + TempSuffix, backup}, {rules, rulesTemp, rulesBackup}}, true);
+  const std::string bytes = EncodeJournal({{b, b + TempMarker + "AAAAAAAA" + TempSuffix, backup, MarkOf(backup), MarkOf(b)},
+                                           {rules, rulesTemp, rulesBackup, MarkOf(rules), MarkOf(rulesTemp)}},
+                                          true);
   WriteFileBytes(JournalPath(b), Bytes(bytes.begin(), bytes.end()));
 
   const std::string targetsA[] = {a, rules};
   const std::string stems[] = {rules + ".bak-"};
   FinishInterruptedCommits(targetsA, 2, stems, 1);
-  Replacement r;
-  BeginReplacement(r, rules, TargetKind::Document, false, "WriteRules");
-  DiscardReplacements();
-  EXPECT_EQ(ReadFileBytes(rulesTemp), Text("new rules b"));
-  EXPECT_TRUE(fs::exists(backup));
-  EXPECT_TRUE(fs::exists(rulesBackup));
-  EXPECT_FALSE(fs::exists(stray)) << "a leftover that no journal names stays";
-
-  const std::string targetsB[] = {b, rules};
-  FinishInterruptedCommits(targetsB, 2, stems, 1);
+  EXPECT_EQ(ReadFileBytes(a), Text("program a"));
   EXPECT_EQ(ReadFileBytes(b), Text("new program b"));
   EXPECT_EQ(ReadFileBytes(rules), Text("new rules b"));
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"RULES.INI", "varnok", "varnok2"}));

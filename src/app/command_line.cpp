@@ -127,18 +127,11 @@ int RunWithoutWindow(const CommandLine& line) {
       std::fflush(stderr);
       return ExitUsage;
     }
-  LoadTables();
+  // Only a Save writes the program file: every other job runs on a read-only one.
+  LoadTables(line.save);
   for (const std::string& path : line.imports)
     if (!ImportRulesFile(path)) return ExitRefused;
-  if (!line.exportTo.empty()) {
-    if (IsCsvName(line.exportTo)) {
-      ExportCsvFile(line.exportTo.c_str());
-    } else {
-      KeepForeignRulesFile(line.exportTo);
-      ExportRulesFile(line.exportTo.c_str());
-    }
-    std::fprintf(stderr, "Exported the tables to %s\n", line.exportTo.c_str());
-  }
+  if (!line.exportTo.empty()) ExportFile(line.exportTo);
   if (!line.writeInto.empty())
     if (const int code = WriteIntoRulesFile(line.writeInto); code != 0) return code;
   if (!line.exportChanges.empty())
