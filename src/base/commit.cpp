@@ -218,9 +218,10 @@ void FinishJournalFile(FileSystem& fs, const std::string& path, bool forward, co
     Finisher(fs, path, place).Stop(error, "read", path);
   }
   ApplyJournal(fs, path, content, forward, place);
-  Finisher finish(fs, path, place);
-  finish.Remove(path, RemoveWhat::Temp);
-  finish.SyncFolder(path);
+  Finisher(fs, path, place).Remove(path, RemoveWhat::Temp);
+  // A journal that a power cut brings back names files already in place: finishing it again
+  // changes nothing.
+  fs.SyncFolder(path);
 }
 
 // The journal of a commit under way: a file written once, or the held lock written over.
