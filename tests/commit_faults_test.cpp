@@ -430,6 +430,39 @@ TEST_P(CommitFaults, EveryCallOfTheFinishingStartFailedEndsConsistentAfterAFurth
   EXPECT_EQ(consistent, tried);
 }
 
+// Copy A's Save is killed before its first rename; copy B (another program file in the
+// folder) then saves RULES.INI; A's next start finishes A's commit, and B's RULES.INI stays
+// where a user sees it: kept as a copy, and the start says so.
+TEST_P(CommitFaults, AStartNeverRollsForwardOverAnotherCopysNewerFile) {
+  Folder folder(std::string(platform_.name) + "-two");
+  FaultFiles files(platform_.files());
+  files.Arm(firstMove_, FaultFiles::Fault::Kill);
+  EXPECT_THROW(Save(files, folder), FaultFiles::Killed);
+  files.Bury();
+  platform_.afterKill();
+  while (TakePendingReplacement()) {
+  }
+  const std::string otherRules = "[General]\r\nother=3\r\n";
+  {
+    Replacement b;
+    BeginReplacement(platform_.files(), b, folder.Rules(), TargetKind::Document, true, "WriteRules");
+    WriteReplacement(platform_.files(), b, otherRules.data(), otherRules.size());
+    FinishReplacement(platform_.files(), b);
+    Replacement* list[] = {&b};
+    CommitReplacements(platform_.files(), list, 1);
+  }
+  ASSERT_EQ(Read(folder.Rules()), otherRules);
+  FaultFiles start(platform_.files());
+  Start(start, folder);
+  EXPECT_EQ(folder.Pair(), "new");
+  std::vector<std::string> copies;
+  for (const std::string& n : Entries(folder.Path()))
+    if (n.rfind("RULES.INI.bak-", 0) == 0) copies.push_back(n);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(Read(folder.Path() / copies[0]), otherRules);
+  EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"RULES.INI", copies[0], "varnok.exe"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(EachPlatform, CommitFaults, testing::Range<size_t>(0, Platforms().size()),
                          [](const testing::TestParamInfo<size_t>& info) { return Platforms()[info.param].name; });
 
