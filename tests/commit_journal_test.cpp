@@ -11,6 +11,7 @@
 #include "base/file_system.h"
 #include "base/files.h"
 #include "base/files_common.h"
+#include "base/runtime_error.h"
 #include "support/files.h"
 
 namespace {
@@ -162,6 +163,100 @@ TEST(CommitJournal, TheStartRemovesTheTemporaryFilesOfKeptCopies) {
   const std::string stems[] = {rules + ".bak-"};
   FinishInterruptedCommits(targets, 2, stems, 1);
   for (const Name& n : names) EXPECT_EQ(fs::exists(dir.file(n.name)), !n.removed) << n.name;
+}
+
+// A replacement that goes out of scope uncommitted (a Save left by an exception) is no
+// longer under way: the report's clean-up never walks to it.
+TEST(CommitJournal, AReplacementOutOfScopeIsNoLongerUnderWay) {
+  TempDir dir;
+  const std::string rules = dir.file("RULES.INI");
+  WriteFileBytes(rules, Text("old rules"));
+  std::string temp;
+  intptr_t handle = -1;
+  {
+    Replacement r;
+    BeginReplacement(r, rules, TargetKind::Document, false, "WriteRules");
+    temp = r.temp;
+    handle = r.handle;
+  }
+  EXPECT_EQ(TakePendingReplacement(), nullptr);
+  DiscardReplacements();
+  InputFile::CloseInputHandle(handle);
+  EXPECT_TRUE(fs::exists(temp)) << "only the start's sweep removes it";
+  fs::remove(temp);
+}
+
+// Another program writes a target between the read this run based its new file on and the
+// commit: nothing is renamed, the other program's file stays, and the report says so (75).
+TEST(CommitJournal, ATargetWrittenSinceItWasReadIsNotReplaced) {
+  struct Case {
+    const char* name;
+    bool before;  // RULES.INI is there when it is read
+    bool inPlace; // the other program writes the same file (else it replaces it)
+  };
+  const Case cases[] = {{"RewrittenInPlace", true, true}, {"Replaced", true, false}, {"Created", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string program = dir.file("varnok"), rules = dir.file("RULES.INI");
+    WriteFileBytes(program, Text("old program"));
+    if (c.before) WriteFileBytes(rules, Text("old rules"));
+    Replacement p, r;
+    BeginReplacement(p, program, TargetKind::ProgramFile, false, "SaveSettings");
+    BeginReplacement(r, rules, TargetKind::Document, false, "WriteRules");
+    WriteReplacement(p, "new program", 11);
+    WriteReplacement(r, "new rules", 9);
+    FinishReplacement(p);
+    FinishReplacement(r);
+    if (c.inPlace) {
+      WriteFileBytes(rules, Text("their rules, longer"));
+    } else {
+      WriteFileBytes(rules + ".theirs", Text("their rules"));
+      fs::rename(rules + ".theirs", rules);
+    }
+    const std::string theirs(reinterpret_cast<const char*>(ReadFileBytes(rules).data()), ReadFileBytes(rules).size());
+    Replacement* list[] = {&p, &r};
+    std::string changed;
+    EXPECT_FALSE(TryCommitReplacements(list, 2, changed));
+    EXPECT_EQ(changed, rules);
+    {
+      const RecoverableFailures recoverable;
+      int code = 0;
+      try {
+        CommitReplacements(list, 2);
+      } catch (const ReportedFailure& failure) {
+        code = failure.code;
+      }
+      EXPECT_EQ(code, ErrChangedWhileRead);
+    }
+    EXPECT_EQ(ReadFileBytes(program), Text("old program"));
+    EXPECT_EQ(ReadFileBytes(rules), Bytes(theirs.begin(), theirs.end()));
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"RULES.INI", "varnok"}));
+  }
+}
+
+// One commit over more folders than a fixed table would hold: every folder is locked and
+// every file replaced.
+TEST(CommitJournal, ACommitOverManyFoldersReplacesEveryFile) {
+  TempDir dir;
+  constexpr int Folders = 12;
+  std::vector<Replacement> staged(Folders);
+  std::vector<Replacement*> list;
+  for (int i = 0; i < Folders; ++i) {
+    const std::string sub = dir.file("d" + std::to_string(i));
+    fs::create_directory(sub);
+    WriteFileBytes(sub + "/F.INI", Text("old"));
+    BeginReplacement(staged[static_cast<size_t>(i)], sub + "/F.INI", TargetKind::Document, false, "WriteRules");
+    WriteReplacement(staged[static_cast<size_t>(i)], "new", 3);
+    FinishReplacement(staged[static_cast<size_t>(i)]);
+    list.push_back(&staged[static_cast<size_t>(i)]);
+  }
+  CommitReplacements(list.data(), list.size());
+  for (int i = 0; i < Folders; ++i) {
+    const std::string sub = dir.file("d" + std::to_string(i));
+    EXPECT_EQ(ReadFileBytes(sub + "/F.INI"), Text("new"));
+    EXPECT_EQ(Entries(sub), std::vector<std::string>{"F.INI"});
+  }
 }
 
 }  // namespace
