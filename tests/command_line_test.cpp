@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -429,6 +430,88 @@ TEST_F(CommandLineRun, ExportOverAForeignRulesFileKeepsACopy) {
   Outcome again = Varnok({"--export", "RULES.INI"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(copies().size(), 1u);
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);
+}
+
+// A run that would write the bytes already there writes nothing, and a copy is kept only of
+// bytes that no kept copy of the target holds yet: three identical runs over a foreign file
+// keep one copy, and only the run that made it says so. A --write-into of a file it wrote
+// itself keeps no new copy, even with other tables.
+TEST_F(CommandLineRun, RepeatedRunsKeepOneCopyAndOnlyTheRunThatMadeItSaysSo) {
+  namespace fs = std::filesystem;
+  Write("units.ini", TwoUnits);
+  Write("other.ini", "[E1]\nCost=160\n");
+  struct Case {
+    const char* target;
+    std::vector<std::string> args;  // the same for all three runs
+  };
+  const Case cases[] = {
+      {"CHANGES.INI", {"--import", "units.ini", "--export-changes", "CHANGES.INI"}},
+      {"RULES.INI", {"--import", "units.ini", "--export", "RULES.INI"}},
+  };
+  const std::string foreign = "[General]\r\nCrateMinimum=7\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    Write(c.target, foreign);
+    for (int run = 1; run <= 3; ++run) {
+      SCOPED_TRACE(run);
+      const auto before = fs::last_write_time(dir_.file(c.target));
+      Outcome out = Varnok(c.args, true);
+      ASSERT_EQ(out.status, 0) << out.err;
+      const bool noted = out.err.find("was not written by this editor") != std::string::npos;
+      EXPECT_EQ(noted, run == 1) << out.err;
+      if (run > 1) {
+        EXPECT_NE(out.err.find("holds these bytes already: left as it was"), std::string::npos) << out.err;
+        EXPECT_EQ(fs::last_write_time(dir_.file(c.target)), before);
+      }
+      const std::vector<std::string> copies = CopiesOf(c.target);
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_EQ(ReadFileText(copies[0]), foreign);
+    }
+  }
+
+  const std::string mine = ModderRulesIni();
+  Write("mine.ini", mine);
+  const char* const units[] = {"units.ini", "other.ini", "units.ini"};
+  for (size_t run = 0; run < std::size(units); ++run) {
+    SCOPED_TRACE(units[run]);
+    Outcome out = Varnok({"--import", units[run], "--write-into", "mine.ini"}, true);
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.err.find("was not written by this editor") != std::string::npos, run == 0) << out.err;
+    const std::vector<std::string> copies = CopiesOf("mine.ini");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFileText(copies[0]), mine);
+  }
+}
+
+// A job that writes nothing into the program's folder runs with that folder and the program
+// file read-only; a Save there is refused at the start with the reason.
+TEST_F(CommandLineRun, ReadOnlyJobsRunOnAReadOnlyProgramFileAndFolder) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir_.file("out"));
+  Write("units.ini", TwoUnits);
+  fs::permissions(program(), fs::perms(0555));
+  fs::permissions(dir_.path(), fs::perms(0555));
+  struct Job {
+    std::vector<std::string> args;
+    const char* written;
+  };
+  const Job jobs[] = {
+      {{"--export", "out/x.csv"}, "out/x.csv"},
+      {{"--import", "units.ini", "--export", "out/rules.ini"}, "out/rules.ini"},
+      {{"--import", "units.ini", "--export-changes", "out/changes.ini"}, "out/changes.ini"},
+  };
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.written);
+    Outcome out = Varnok(job.args, true);
+    EXPECT_EQ(out.status, 0) << out.out << out.err;
+    EXPECT_TRUE(fs::exists(dir_.file(job.written)));
+  }
+  Outcome save = Varnok({"--import", "units.ini", "--save"}, true);
+  EXPECT_EQ(save.status, 5) << save.out << save.err;
+  EXPECT_EQ(save.out, "Runtime error 005 at LoadSettings.\r\n");
+  fs::permissions(dir_.path(), fs::perms(0755));
+  fs::permissions(program(), fs::perms(0755));
   EXPECT_EQ(ReadFileBytes(program()), fresh_);
 }
 
