@@ -243,7 +243,9 @@ TEST(CommitJournal, ACommitOverManyFoldersReplacesEveryFile) {
   std::vector<Replacement> staged(Folders);
   std::vector<Replacement*> list;
   for (int i = 0; i < Folders; ++i) {
-    const std::string sub = dir.file("d" + std::to_string(i));
+    std::string name = "d";
+    name += std::to_string(i);  // appended: GCC 12 warns of literal + string at -O2
+    const std::string sub = dir.file(name);
     fs::create_directory(sub);
     WriteFileBytes(sub + "/F.INI", Text("old"));
     BeginReplacement(staged[static_cast<size_t>(i)], sub + "/F.INI", TargetKind::Document, false, "WriteRules");
@@ -253,7 +255,9 @@ TEST(CommitJournal, ACommitOverManyFoldersReplacesEveryFile) {
   }
   CommitReplacements(list.data(), list.size());
   for (int i = 0; i < Folders; ++i) {
-    const std::string sub = dir.file("d" + std::to_string(i));
+    std::string name = "d";
+    name += std::to_string(i);
+    const std::string sub = dir.file(name);
     EXPECT_EQ(ReadFileBytes(sub + "/F.INI"), Text("new"));
     EXPECT_EQ(Entries(sub), std::vector<std::string>{"F.INI"});
   }
