@@ -804,4 +804,36 @@ TEST_F(SaveFaults, AFileRewrittenWhileItIsReadIsNotReplaced) {
       << "a copy or a temporary file was left";
 }
 
+// --export and --export-changes over a hand-made file keep its copy in the same commit: a
+// rename that fails leaves the old file and no copy, and the next run keeps exactly one.
+TEST_F(SaveFaults, AFailedExportLeavesNoCopy) {
+  if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+  const std::vector<uint8_t> handMade(HandMadeText.begin(), HandMadeText.end());
+  struct Job {
+    const char* option;
+    const char* target;
+  };
+  for (const Job job : {Job{"--export-changes", "X.INI"}, Job{"--export", "Y.INI"}}) {
+    for (int rename = 1; rename <= 2; ++rename) {
+      SCOPED_TRACE(std::string(job.option) + ", rename " + std::to_string(rename) + " failed");
+      const std::string dir = Copy(std::string("export") + job.target + std::to_string(rename));
+      const std::string a = RealProgram(dir, "varnokA");
+      WriteFileBytes(dir + "/" + job.target, handMade);
+      WriteFileBytes(dir + "/../some.ini", std::vector<uint8_t>(ImportText.begin(), ImportText.end()));
+      RunResult failed = Spawn(dir, {"/usr/bin/strace", "-q", "-o", "/dev/null", "-e",
+                                     "inject=rename:error=EIO:when=" + std::to_string(rename), a, "--import",
+                                     "../some.ini", job.option, job.target});
+      EXPECT_EQ(failed.status, 101) << failed.out << failed.err;
+      EXPECT_EQ(ReadFileBytes(dir + "/" + job.target), handMade);
+      EXPECT_EQ(Holding(dir, handMade), std::vector<std::string>{job.target}) << "a failed run kept a copy";
+      EXPECT_FALSE(AnyTemporary(dir));
+      RunResult again = Spawn(dir, {a, "--import", "../some.ini", job.option, job.target});
+      EXPECT_EQ(again.status, 0) << again.err;
+      const std::vector<std::string> kept = Holding(dir, handMade);
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(kept[0].rfind(std::string(job.target) + ".bak-", 0), 0u) << kept[0];
+    }
+  }
+}
+
 }  // namespace
