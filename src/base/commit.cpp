@@ -148,7 +148,7 @@ class Finisher {
     FsError error = 0;
     const AsideResult aside = fs_.SetAside(target, copy, error, place_);
     if (aside == AsideResult::Failed) Stop(error, "keep a copy of", target);
-    if (aside == AsideResult::NoSecondName) Move(target, copy, false);
+    if (aside == AsideResult::NoSecondName) Move(target, copy, true);  // the name is free
     SyncFolder(copy);
     notes_.push_back(target + " was written by another program after a replacement was cut short: kept as " + copy);
   }
@@ -537,14 +537,17 @@ void FinishInterruptedCommits(FileSystem& fs, const std::string* targets, size_t
   std::vector<std::string> left = journals();
   if (how.journalIsLock) {
     // The own journal's name too: taking it waits for a commit of this program under way.
+    // Where no commit can be under way (a folder that takes no new file), it cannot be taken
+    // either: only a journal that is there must be.
     const std::string own = JournalPath(targets[0]);
-    if (std::none_of(left.begin(), left.end(), [&](const std::string& p) { return fs.Identity(p) == fs.Identity(own); }))
-      left.push_back(own);
+    const bool ownLeft =
+        std::any_of(left.begin(), left.end(), [&](const std::string& p) { return fs.Identity(p) == fs.Identity(own); });
+    if (!ownLeft) left.push_back(own);
     for (const std::string& path : left) {
       Journal journal{path};
       FsError error = 0;
       TakeCommitLock(fs, journal, place, error);
-      if (error) Finisher(fs, path, place).Stop(error, "finish", path);
+      if (error && (ownLeft || path != own)) Finisher(fs, path, place).Stop(error, "finish", path);
       fs.DropJournal(journal.handle);
     }
   } else {
