@@ -224,6 +224,12 @@ void FinishJournalFile(FileSystem& fs, const std::string& path, bool forward, co
   fs.SyncFolder(path);
 }
 
+// The journal of a commit that was being undone.
+bool IsUndoJournal(const std::string& path) {
+  const size_t n = std::strlen(UndoSuffix);
+  return path.size() > n && path.compare(path.size() - n, n, UndoSuffix) == 0;
+}
+
 // The journal of a commit under way: a file written once, or the held lock written over.
 struct Journal {
   std::string path;
@@ -520,9 +526,7 @@ void FinishInterruptedCommits(FileSystem& fs, const std::string* targets, size_t
         if (IsJournalName(name, how.ignoreCase)) found.push_back(fs.Beside(targets[i], name));
     }
     // Undone before finished: a commit being undone left its journal under the longer name.
-    std::stable_partition(found.begin(), found.end(), [&](const std::string& path) {
-      return path.size() > std::strlen(UndoSuffix) && path.compare(path.size() - std::strlen(UndoSuffix), std::string::npos, UndoSuffix) == 0;
-    });
+    std::stable_partition(found.begin(), found.end(), IsUndoJournal);
     return found;
   };
   std::vector<std::string> lockPaths(targets, targets + count);
@@ -551,11 +555,7 @@ void FinishInterruptedCommits(FileSystem& fs, const std::string* targets, size_t
       fs.DropJournal(journal.handle);
     }
   } else {
-    for (const std::string& path : left) {
-      const bool undo = path.size() > std::strlen(UndoSuffix) &&
-                        path.compare(path.size() - std::strlen(UndoSuffix), std::string::npos, UndoSuffix) == 0;
-      FinishJournalFile(fs, path, !undo, place);
-    }
+    for (const std::string& path : left) FinishJournalFile(fs, path, !IsUndoJournal(path), place);
   }
   for (size_t i = 0; i < count; ++i) {
     SweepNamed(fs, targets[i], TempMarker, RemoveWhat::Temp);
