@@ -836,4 +836,31 @@ TEST_F(SaveFaults, AFailedExportLeavesNoCopy) {
   }
 }
 
+// --export-changes into another folder killed at its second rename (the kept copy's): the
+// next command that names the file finishes it, and the old bytes are in the kept copy.
+TEST_F(SaveFaults, AKilledExportIntoAnotherFolderIsFinishedByTheNextCommandNamingIt) {
+  if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+  const std::string dir = Copy("export-elsewhere");
+  const std::string a = RealProgram(dir, "varnokA");
+  const std::string sub = dir + "/../elsewhere";
+  fs::create_directory(sub);
+  const std::vector<uint8_t> handMade(HandMadeText.begin(), HandMadeText.end());
+  WriteFileBytes(sub + "/X.INI", handMade);
+  WriteFileBytes(dir + "/../some.ini", std::vector<uint8_t>(ImportText.begin(), ImportText.end()));
+  RunResult killed = Spawn(dir, {"/usr/bin/strace", "-q", "-o", "/dev/null", "-e", "inject=rename:signal=KILL:when=2",
+                                 a, "--import", "../some.ini", "--export-changes", "../elsewhere/X.INI"});
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  ASSERT_TRUE(Holding(sub, handMade).empty()) << "not killed between the renames";
+  RunResult started = Spawn(dir, {a, "--export", "x.csv"});
+  EXPECT_EQ(started.status, 0) << started.err;
+  RunResult again = Spawn(dir, {a, "--import", "../some.ini", "--export-changes", "../elsewhere/X.INI"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  const std::vector<std::string> kept = Holding(sub, handMade);
+  ASSERT_EQ(kept.size(), 1u) << "the old X.INI is in no file a user sees";
+  EXPECT_EQ(kept[0].rfind("X.INI.bak-", 0), 0u) << kept[0];
+  EXPECT_FALSE(AnyTemporary(sub));
+  EXPECT_NE(again.err.find("holds these bytes already"), std::string::npos) << again.err;
+  fs::remove_all(sub);
+}
+
 }  // namespace

@@ -52,6 +52,10 @@ bool WrittenIntoKeptCopy(const std::string& path, const std::string& old) {
 // Replaces path with text, keeping a foreign rules text there as a copy in the same commit
 // (keepForeign); the same bytes already there are left alone. False when nothing was written.
 bool ReplaceOutput(const std::string& path, const std::string& text, bool keepForeign) {
+  // A run killed while it replaced this file (in a folder the start does not look at) is
+  // finished first.
+  const std::string stem = KeptCopyStem(path);
+  FinishInterruptedCommits(&path, 1, &stem, 1);
   const OldFile old = ReadUnchangedFile(path);
   if (old.regular && old.bytes == text) {
     std::fprintf(stderr, "%s holds these bytes already: left as it was\n", path.c_str());
