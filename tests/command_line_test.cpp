@@ -500,12 +500,15 @@ TEST_F(CommandLineRun, ReadOnlyJobsRunOnAReadOnlyProgramFileAndFolder) {
       {{"--export", "out/x.csv"}, "out/x.csv"},
       {{"--import", "units.ini", "--export", "out/rules.ini"}, "out/rules.ini"},
       {{"--import", "units.ini", "--export-changes", "out/changes.ini"}, "out/changes.ini"},
+      {{"--check", "units.ini"}, nullptr},
   };
   for (const Job& job : jobs) {
-    SCOPED_TRACE(job.written);
+    SCOPED_TRACE(job.args.front());
     Outcome out = Varnok(job.args, true);
     EXPECT_EQ(out.status, 0) << out.out << out.err;
-    EXPECT_TRUE(fs::exists(dir_.file(job.written)));
+    if (job.written) {
+      EXPECT_TRUE(fs::exists(dir_.file(job.written)));
+    }
   }
   Outcome save = Varnok({"--import", "units.ini", "--save"}, true);
   EXPECT_EQ(save.status, 5) << save.out << save.err;
@@ -613,6 +616,7 @@ TEST_F(CommandLineRun, CheckOpensNothingForWriting) {
   EXPECT_NE(calls.find("mine.ini"), std::string::npos) << "no trace";
   size_t from = 0;
   int opens = 0;
+  std::vector<std::string> pipeEnds;
   while (from < calls.size()) {
     const size_t end = calls.find('\n', from);
     const std::string call = calls.substr(from, end - from);
@@ -625,6 +629,19 @@ TEST_F(CommandLineRun, CheckOpensNothingForWriting) {
     // "1234  renameat(...": the call's name after the process number.
     const size_t name = call.find_first_not_of("0123456789 ");
     const std::string called = name == std::string::npos ? "" : call.substr(name, call.find('(', name) - name);
+    // The sanitizer's memory probe writes into a pipe it has just made: no file.
+    if (called == "pipe2") {
+      const size_t comma = call.find(", ", name);
+      if (comma != std::string::npos) pipeEnds.push_back("write(" + call.substr(comma + 2, call.find(']', comma) - comma - 2) + ",");
+      continue;
+    }
+    if (called == "write" &&
+        std::any_of(pipeEnds.begin(), pipeEnds.end(), [&](const std::string& w) { return call.find(w, name) == name; }))
+      continue;
+    if (called == "close") {
+      const std::string fd = call.substr(name + 6, call.find(')', name) - name - 6);
+      std::erase(pipeEnds, "write(" + fd + ",");
+    }
     for (const char* changing : {"rename", "renameat", "renameat2", "unlink", "unlinkat", "mkdir", "mkdirat", "rmdir",
                                  "link", "linkat", "symlink", "symlinkat", "chmod", "fchmodat", "fchmod", "truncate",
                                  "ftruncate", "creat", "write", "pwrite64", "fsync", "fdatasync"})

@@ -182,9 +182,16 @@ std::vector<std::string> Entries(const fs::path& dir) {
   return names;
 }
 
+std::string TestName() {
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '-');
+  return name;
+}
+
 class Folder {
  public:
-  explicit Folder(const std::string& name) : dir_(fs::temp_directory_path() / ("varnok-commit-faults-" + name)) {
+  // Named after the test too: the tests of one suite may run at once.
+  explicit Folder(const std::string& name) : dir_(fs::temp_directory_path() / ("varnok-commit-faults-" + TestName() + "-" + name)) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     Put(dir_ / "varnok.exe", OldProgram);

@@ -128,7 +128,11 @@ int AnswerAtOnce(const CommandLine& line) {
 
 int RunWithoutWindow(const CommandLine& line) {
   // Reads the program file and the files named, and opens nothing for writing.
-  if (!line.checks.empty()) return CheckRulesFiles(line.checks);
+  if (!line.checks.empty()) {
+    // What a killed run left is finished first (a read-only folder is fine when nothing is left).
+    LoadTables(false);
+    return CheckRulesFiles(line.checks);
+  }
   if (!line.exportTo.empty()) {
     if (const std::string refusal = OutputRefusal(line.exportTo); !refusal.empty()) {
       std::fprintf(stderr, "varnok: %s\n", refusal.c_str());

@@ -516,12 +516,14 @@ void FinishInterruptedCommits(FileSystem& fs, const std::string* targets, size_t
   auto journals = [&] {
     std::vector<std::string> found, folders;
     for (size_t i = 0; i < count; ++i) {
-      const std::string folder = fs.FolderOf(targets[i], place);
+      const std::string folder = fs.Beside(targets[i], "");  // as named: no look at the disk
       if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
       folders.push_back(folder);
       std::vector<std::string> names;
-      if (const FsError error = fs.List(targets[i], names))
-        Finisher(fs, folder, place).Stop(error, "list the directory", folder);
+      if (const FsError error = fs.List(targets[i], names)) {
+        const std::string shown = fs.FolderOf(targets[i], place);
+        Finisher(fs, shown, place).Stop(error, "list the directory", shown);
+      }
       for (const std::string& name : names)
         if (IsJournalName(name, how.ignoreCase)) found.push_back(fs.Beside(targets[i], name));
     }
