@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -460,6 +461,91 @@ TEST_F(CommandLineRun, ExportOverAForeignRulesFileKeepsACopy) {
   EXPECT_EQ(ReadFileBytes(program()), fresh_);
 }
 
+// A run that would write the bytes already there writes nothing, and a copy is kept only of
+// bytes that no kept copy of the target holds yet: three identical runs over a foreign file
+// keep one copy, and only the run that made it says so. A --write-into of a file it wrote
+// itself keeps no new copy, even with other tables.
+TEST_F(CommandLineRun, RepeatedRunsKeepOneCopyAndOnlyTheRunThatMadeItSaysSo) {
+  namespace fs = std::filesystem;
+  Write("units.ini", TwoUnits);
+  Write("other.ini", "[E1]\nCost=160\n");
+  struct Case {
+    const char* target;
+    std::vector<std::string> args;  // the same for all three runs
+  };
+  const Case cases[] = {
+      {"CHANGES.INI", {"--import", "units.ini", "--export-changes", "CHANGES.INI"}},
+      {"RULES.INI", {"--import", "units.ini", "--export", "RULES.INI"}},
+  };
+  const std::string foreign = "[General]\r\nCrateMinimum=7\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    Write(c.target, foreign);
+    for (int run = 1; run <= 3; ++run) {
+      SCOPED_TRACE(run);
+      const auto before = fs::last_write_time(dir_.file(c.target));
+      Outcome out = Varnok(c.args, true);
+      ASSERT_EQ(out.status, 0) << out.err;
+      const bool noted = out.err.find("was not written by this editor") != std::string::npos;
+      EXPECT_EQ(noted, run == 1) << out.err;
+      if (run > 1) {
+        EXPECT_NE(out.err.find("holds these bytes already: left as it was"), std::string::npos) << out.err;
+        EXPECT_EQ(fs::last_write_time(dir_.file(c.target)), before);
+      }
+      const std::vector<std::string> copies = CopiesOf(c.target);
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_EQ(ReadFileText(copies[0]), foreign);
+    }
+  }
+
+  const std::string mine = ModderRulesIni();
+  Write("mine.ini", mine);
+  const char* const units[] = {"units.ini", "other.ini", "units.ini"};
+  for (size_t run = 0; run < std::size(units); ++run) {
+    SCOPED_TRACE(units[run]);
+    Outcome out = Varnok({"--import", units[run], "--write-into", "mine.ini"}, true);
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.err.find("was not written by this editor") != std::string::npos, run == 0) << out.err;
+    const std::vector<std::string> copies = CopiesOf("mine.ini");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFileText(copies[0]), mine);
+  }
+}
+
+// A job that writes nothing into the program's folder runs with that folder and the program
+// file read-only; a Save there is refused at the start with the reason.
+TEST_F(CommandLineRun, ReadOnlyJobsRunOnAReadOnlyProgramFileAndFolder) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir_.file("out"));
+  Write("units.ini", TwoUnits);
+  fs::permissions(program(), fs::perms(0555));
+  fs::permissions(dir_.path(), fs::perms(0555));
+  struct Job {
+    std::vector<std::string> args;
+    const char* written;
+  };
+  const Job jobs[] = {
+      {{"--export", "out/x.csv"}, "out/x.csv"},
+      {{"--import", "units.ini", "--export", "out/rules.ini"}, "out/rules.ini"},
+      {{"--import", "units.ini", "--export-changes", "out/changes.ini"}, "out/changes.ini"},
+      {{"--check", "units.ini"}, nullptr},
+  };
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.args.front());
+    Outcome out = Varnok(job.args, true);
+    EXPECT_EQ(out.status, 0) << out.out << out.err;
+    if (job.written) {
+      EXPECT_TRUE(fs::exists(dir_.file(job.written)));
+    }
+  }
+  Outcome save = Varnok({"--import", "units.ini", "--save"}, true);
+  EXPECT_EQ(save.status, 5) << save.out << save.err;
+  EXPECT_EQ(save.out, "Runtime error 005 at LoadSettings.\r\n");
+  fs::permissions(dir_.path(), fs::perms(0755));
+  fs::permissions(program(), fs::perms(0755));
+  EXPECT_EQ(ReadFileBytes(program()), fresh_);
+}
+
 }  // namespace
 
 namespace {
@@ -558,6 +644,7 @@ TEST_F(CommandLineRun, CheckOpensNothingForWriting) {
   EXPECT_NE(calls.find("mine.ini"), std::string::npos) << "no trace";
   size_t from = 0;
   int opens = 0;
+  std::vector<std::string> pipeEnds;
   while (from < calls.size()) {
     const size_t end = calls.find('\n', from);
     const std::string call = calls.substr(from, end - from);
@@ -570,6 +657,19 @@ TEST_F(CommandLineRun, CheckOpensNothingForWriting) {
     // "1234  renameat(...": the call's name after the process number.
     const size_t name = call.find_first_not_of("0123456789 ");
     const std::string called = name == std::string::npos ? "" : call.substr(name, call.find('(', name) - name);
+    // The sanitizer's memory probe writes into a pipe it has just made: no file.
+    if (called == "pipe2") {
+      const size_t comma = call.find(", ", name);
+      if (comma != std::string::npos) pipeEnds.push_back("write(" + call.substr(comma + 2, call.find(']', comma) - comma - 2) + ",");
+      continue;
+    }
+    if (called == "write" &&
+        std::any_of(pipeEnds.begin(), pipeEnds.end(), [&](const std::string& w) { return call.find(w, name) == name; }))
+      continue;
+    if (called == "close") {
+      const std::string fd = call.substr(name + 6, call.find(')', name) - name - 6);
+      std::erase(pipeEnds, "write(" + fd + ",");
+    }
     for (const char* changing : {"rename", "renameat", "renameat2", "unlink", "unlinkat", "mkdir", "mkdirat", "rmdir",
                                  "link", "linkat", "symlink", "symlinkat", "chmod", "fchmodat", "fchmod", "truncate",
                                  "ftruncate", "creat", "write", "pwrite64", "fsync", "fdatasync"})

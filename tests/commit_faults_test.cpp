@@ -126,7 +126,9 @@ class WindowsLikeFiles final : public FileSystem {
     }
     inner_.Close(handle);
   }
-  void List(const std::string& target, std::vector<std::string>& names) override { inner_.List(target, names); }
+  FsError List(const std::string& target, std::vector<std::string>& names) override {
+    return inner_.List(target, names);
+  }
   std::string Identity(const std::string& path) override { return inner_.Identity(path); }
   void RemoveStale(const std::string& path, const std::vector<std::string>& named, RemoveWhat what) override {
     inner_.RemoveStale(path, named, what);
@@ -180,9 +182,16 @@ std::vector<std::string> Entries(const fs::path& dir) {
   return names;
 }
 
+std::string TestName() {
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '-');
+  return name;
+}
+
 class Folder {
  public:
-  explicit Folder(const std::string& name) : dir_(fs::temp_directory_path() / ("varnok-commit-faults-" + name)) {
+  // Named after the test too: the tests of one suite may run at once.
+  explicit Folder(const std::string& name) : dir_(fs::temp_directory_path() / ("varnok-commit-faults-" + TestName() + "-" + name)) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     Put(dir_ / "varnok.exe", OldProgram);
@@ -219,9 +228,11 @@ void Save(FileSystem& files, const Folder& folder) {
   CommitReplacements(files, list, 2);
 }
 
+// As the editor starts: also the temporary files of kept copies go.
 void Start(FileSystem& files, const Folder& folder) {
   const std::string targets[] = {folder.Program(), folder.Rules()};
-  FinishInterruptedCommits(files, targets, 2, nullptr, 0);
+  const std::string stems[] = {KeptCopyStem(folder.Rules())};
+  FinishInterruptedCommits(files, targets, 2, stems, 1);
 }
 
 // The number of the first call that moves a new file into its target's place.
@@ -307,6 +318,156 @@ TEST_P(CommitFaults, EveryCallFailedReportsAndLeavesTheOldPairOrGoesThroughWithT
       EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"RULES.INI", "varnok.exe"}));
     }
   }
+}
+
+// The Save of a hand-made RULES.INI: the program file, RULES.INI and the kept copy of the
+// old RULES.INI, in one commit.
+void SaveKeeping(FileSystem& files, const Folder& folder) {
+  Replacement program, rules, copy;
+  BeginReplacement(files, program, folder.Program(), TargetKind::ProgramFile, true, "SaveSettings");
+  BeginReplacement(files, rules, folder.Rules(), TargetKind::Document, true, "WriteRules");
+  BeginReplacement(files, copy, folder.Rules() + ".bak-1", TargetKind::Document, true, "WriteRules");
+  WriteReplacement(files, program, NewProgram.data(), NewProgram.size());
+  WriteReplacement(files, rules, NewRules.data(), NewRules.size());
+  WriteReplacement(files, copy, OldRules.data(), OldRules.size());
+  for (Replacement* r : {&program, &rules, &copy}) FinishReplacement(files, *r);
+  Replacement* list[] = {&program, &rules, &copy};
+  CommitReplacements(files, list, 3);
+}
+
+// "old" or "new" when the folder holds one Save's files and the user's old RULES.INI where
+// a user sees it (RULES.INI itself, or its kept copy), and nothing else; what is wrong
+// otherwise.
+// strict: nothing else may lie there (after a clean start); otherwise leftovers that a later
+// start removes may.
+std::string EndState(const Folder& folder, bool strict = true) {
+  const std::string pair = folder.Pair();
+  const fs::path copy = folder.Path() / "RULES.INI.bak-1";
+  std::vector<std::string> want = {"RULES.INI", "varnok.exe"};
+  if (pair == "new") {
+    if (!fs::exists(copy) || Read(copy) != OldRules) return "the old RULES.INI is in no file a user sees";
+    want.insert(want.begin() + 1, "RULES.INI.bak-1");
+  } else if (pair != "old") {
+    return pair;
+  }
+  const std::vector<std::string> left = Entries(folder.Path());
+  if (strict && left != want) {
+    std::string names;
+    for (const std::string& n : left) names += n + " ";
+    return "left: " + names;
+  }
+  return pair;
+}
+
+// A Save killed at each of its calls; its next start with each of the start's own calls
+// failed, with each error; then a clean start. A failed start reports and removes nothing
+// (the killed Save's files all stay); every start that goes through, and the clean start
+// after any, leaves one Save's files and the user's old RULES.INI where a user sees it.
+TEST_P(CommitFaults, EveryCallOfTheFinishingStartFailedEndsConsistentAfterAFurtherStart) {
+  FaultFiles dry(platform_.files());
+  {
+    Folder folder(std::string(platform_.name) + "-dry3");
+    SaveKeeping(dry, folder);
+    ASSERT_EQ(EndState(folder), "new");
+  }
+  const int saveCalls = dry.Calls();
+  int tried = 0, consistent = 0, reported = 0;
+  const RecoverableFailures recoverable;
+  for (int kill = 1; kill <= saveCalls; ++kill) {
+    // How many calls the start after this kill makes.
+    int startCalls = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      const int limit = pass == 0 ? 1 : startCalls;
+      for (int call = 1; call <= limit; ++call) {
+        for (const FsError error : platform_.errors) {
+          SCOPED_TRACE("killed at " + std::to_string(kill) + ", start's call " + std::to_string(call) +
+                       " failed with " + platform_.files().Words(error));
+          Folder folder(std::string(platform_.name) + "-finish");
+          FaultFiles files(platform_.files());
+          files.Arm(kill, FaultFiles::Fault::Kill);
+          try {
+            SaveKeeping(files, folder);
+          } catch (const FaultFiles::Killed&) {
+          }
+          files.Bury();
+          platform_.afterKill();
+          while (TakePendingReplacement()) {
+          }
+          const std::vector<std::string> killedLeft = Entries(folder.Path());
+          FaultFiles start(platform_.files());
+          if (pass == 1) start.Arm(call, FaultFiles::Fault::Fail, error);
+          int code = 0;
+          try {
+            Start(start, folder);
+          } catch (const ReportedFailure& failure) {
+            code = failure.code;
+          }
+          if (pass == 0) {
+            ASSERT_EQ(code, 0);
+            startCalls = start.Calls();
+            break;
+          }
+          ++tried;
+          if (code != 0) {
+            ++reported;
+            // The journal stays for the next start, and no file a user sees lost the old bytes.
+            const std::vector<std::string> left = Entries(folder.Path());
+            for (const std::string& n : killedLeft) {
+              if (n.find(JournalMarker) != std::string::npos) {
+                EXPECT_NE(std::find(left.begin(), left.end(), n), left.end()) << n << " removed by a failed start";
+              }
+            }
+          } else {
+            const std::string state = EndState(folder, false);
+            EXPECT_TRUE(state == "old" || state == "new") << state << "\n" << start.Log()[static_cast<size_t>(call) - 1];
+          }
+          FaultFiles clean(platform_.files());
+          Start(clean, folder);
+          const std::string state = EndState(folder);
+          EXPECT_TRUE(state == "old" || state == "new") << state;
+          if (state == "old" || state == "new") ++consistent;
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+  std::printf("%s: %d faulted finishes tried, %d ended consistent, %d reported by the start\n", platform_.name, tried,
+              consistent, reported);
+  EXPECT_GT(reported, 0);
+  EXPECT_EQ(consistent, tried);
+}
+
+// Copy A's Save is killed before its first rename; copy B (another program file in the
+// folder) then saves RULES.INI; A's next start finishes A's commit, and B's RULES.INI stays
+// where a user sees it: kept as a copy, and the start says so.
+TEST_P(CommitFaults, AStartNeverRollsForwardOverAnotherCopysNewerFile) {
+  Folder folder(std::string(platform_.name) + "-two");
+  FaultFiles files(platform_.files());
+  files.Arm(firstMove_, FaultFiles::Fault::Kill);
+  EXPECT_THROW(Save(files, folder), FaultFiles::Killed);
+  files.Bury();
+  platform_.afterKill();
+  while (TakePendingReplacement()) {
+  }
+  const std::string otherRules = "[General]\r\nother=3\r\n";
+  {
+    Replacement b;
+    BeginReplacement(platform_.files(), b, folder.Rules(), TargetKind::Document, true, "WriteRules");
+    WriteReplacement(platform_.files(), b, otherRules.data(), otherRules.size());
+    FinishReplacement(platform_.files(), b);
+    Replacement* list[] = {&b};
+    CommitReplacements(platform_.files(), list, 1);
+  }
+  ASSERT_EQ(Read(folder.Rules()), otherRules);
+  FaultFiles start(platform_.files());
+  Start(start, folder);
+  EXPECT_EQ(folder.Pair(), "new");
+  std::vector<std::string> copies;
+  for (const std::string& n : Entries(folder.Path()))
+    if (n.rfind("RULES.INI.bak-", 0) == 0) copies.push_back(n);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(Read(folder.Path() / copies[0]), otherRules);
+  EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"RULES.INI", copies[0], "varnok.exe"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPlatform, CommitFaults, testing::Range<size_t>(0, Platforms().size()),

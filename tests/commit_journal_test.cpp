@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
 #include "base/files.h"
 #include "base/files_common.h"
+#include "base/runtime_error.h"
 #include "support/files.h"
 
 namespace {
@@ -18,6 +20,12 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 Bytes Text(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
+
+// What a journal records of the file at path ("" for none).
+std::string MarkOf(const std::string& path) {
+  FsStat st;
+  return PlatformFiles().Stat(path, st, "test") == 0 ? FileMark(st) : std::string();
+}
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
@@ -61,8 +69,12 @@ TEST(CommitJournal, TheNextStartFinishesOrUndoesAKilledCommitAndLeavesNothing) {
     }
     // An undo half done has put the old program file back already.
     if (!k.forward && !k.programReplaced) WriteFileBytes(program, Text("old program"));
-    const std::vector<JournalEntry> entries = {{program, programTemp, k.backupMade ? backup : ""},
-                                               {rules, rulesTemp, ""}};
+    // The old file as the commit saw it, and the new one.
+    const bool oldInPlace = ReadFileBytes(program) == Text("old program");
+    const std::string seen = MarkOf(oldInPlace ? program : backup);
+    const std::string made = fs::exists(programTemp) ? MarkOf(programTemp) : MarkOf(program);
+    const std::vector<JournalEntry> entries = {{program, programTemp, k.backupMade ? backup : "", seen, made},
+                                               {rules, rulesTemp, "", MarkOf(rules), MarkOf(rulesTemp)}};
     WriteFileBytes(JournalPath(program), [&] {
       const std::string bytes = EncodeJournal(entries, k.forward);
       return Bytes(bytes.begin(), bytes.end());
@@ -84,7 +96,9 @@ TEST(CommitJournal, AJournalCutShortIsDroppedWithTheTemporaryFiles) {
   WriteFileBytes(program, Text("old program"));
   WriteFileBytes(rules, Text("old rules"));
   WriteFileBytes(programTemp, Text("new program"));
-  const std::string bytes = EncodeJournal({{program, programTemp, ""}, {rules, rules + ".x", ""}}, true);
+  const std::string bytes = EncodeJournal(
+      {{program, programTemp, "", MarkOf(program), MarkOf(programTemp)}, {rules, rules + ".x", "", MarkOf(rules), ""}},
+      true);
   WriteFileBytes(JournalPath(program), Bytes(bytes.begin(), bytes.end() - 3));
   const std::string targets[] = {program, rules};
   FinishInterruptedCommits(targets, 2);
@@ -94,10 +108,9 @@ TEST(CommitJournal, AJournalCutShortIsDroppedWithTheTemporaryFiles) {
 }
 
 // Copy B of the program, in the same folder as copy A, was killed between its renames: its
-// program file is new, RULES.INI old, and its journal names the new RULES.INI. A's start and
-// A's own replacement of RULES.INI leave alone everything B's journal names; B's next start
-// finishes the commit.
-TEST(CommitJournal, AnotherProgramFilesJournalIsLeftToItsOwnNextStart) {
+// program file is new, RULES.INI old, and its journal names the new RULES.INI. A's start
+// finishes B's commit (every journal in its folder), and removes only what no commit needs.
+TEST(CommitJournal, AStartFinishesAnotherProgramFilesJournalInItsFolder) {
   TempDir dir;
   const std::string a = dir.file("varnok"), b = dir.file("varnok2"), rules = dir.file("RULES.INI");
   const std::string rulesTemp = rules + TempMarker + "BBBBBBBB" + TempSuffix;
@@ -111,23 +124,15 @@ TEST(CommitJournal, AnotherProgramFilesJournalIsLeftToItsOwnNextStart) {
   WriteFileBytes(rulesBackup, Text("old rules"));
   WriteFileBytes(rulesTemp, Text("new rules b"));
   WriteFileBytes(stray, Text("stray"));
-  const std::string bytes =
-      EncodeJournal({{b, b + TempMarker + "AAAAAAAA" + TempSuffix, backup}, {rules, rulesTemp, rulesBackup}}, true);
+  const std::string bytes = EncodeJournal({{b, b + TempMarker + "AAAAAAAA" + TempSuffix, backup, MarkOf(backup), MarkOf(b)},
+                                           {rules, rulesTemp, rulesBackup, MarkOf(rules), MarkOf(rulesTemp)}},
+                                          true);
   WriteFileBytes(JournalPath(b), Bytes(bytes.begin(), bytes.end()));
 
   const std::string targetsA[] = {a, rules};
   const std::string stems[] = {rules + ".bak-"};
   FinishInterruptedCommits(targetsA, 2, stems, 1);
-  Replacement r;
-  BeginReplacement(r, rules, TargetKind::Document, false, "WriteRules");
-  DiscardReplacements();
-  EXPECT_EQ(ReadFileBytes(rulesTemp), Text("new rules b"));
-  EXPECT_TRUE(fs::exists(backup));
-  EXPECT_TRUE(fs::exists(rulesBackup));
-  EXPECT_FALSE(fs::exists(stray)) << "a leftover that no journal names stays";
-
-  const std::string targetsB[] = {b, rules};
-  FinishInterruptedCommits(targetsB, 2, stems, 1);
+  EXPECT_EQ(ReadFileBytes(a), Text("program a"));
   EXPECT_EQ(ReadFileBytes(b), Text("new program b"));
   EXPECT_EQ(ReadFileBytes(rules), Text("new rules b"));
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"RULES.INI", "varnok", "varnok2"}));
@@ -158,6 +163,104 @@ TEST(CommitJournal, TheStartRemovesTheTemporaryFilesOfKeptCopies) {
   const std::string stems[] = {rules + ".bak-"};
   FinishInterruptedCommits(targets, 2, stems, 1);
   for (const Name& n : names) EXPECT_EQ(fs::exists(dir.file(n.name)), !n.removed) << n.name;
+}
+
+// A replacement that goes out of scope uncommitted (a Save left by an exception) is no
+// longer under way: the report's clean-up never walks to it.
+TEST(CommitJournal, AReplacementOutOfScopeIsNoLongerUnderWay) {
+  TempDir dir;
+  const std::string rules = dir.file("RULES.INI");
+  WriteFileBytes(rules, Text("old rules"));
+  std::string temp;
+  intptr_t handle = -1;
+  {
+    Replacement r;
+    BeginReplacement(r, rules, TargetKind::Document, false, "WriteRules");
+    temp = r.temp;
+    handle = r.handle;
+  }
+  EXPECT_EQ(TakePendingReplacement(), nullptr);
+  DiscardReplacements();
+  InputFile::CloseInputHandle(handle);
+  EXPECT_TRUE(fs::exists(temp)) << "only the start's sweep removes it";
+  fs::remove(temp);
+}
+
+// Another program writes a target between the read this run based its new file on and the
+// commit: nothing is renamed, the other program's file stays, and the report says so (75).
+TEST(CommitJournal, ATargetWrittenSinceItWasReadIsNotReplaced) {
+  struct Case {
+    const char* name;
+    bool before;  // RULES.INI is there when it is read
+    bool inPlace; // the other program writes the same file (else it replaces it)
+  };
+  const Case cases[] = {{"RewrittenInPlace", true, true}, {"Replaced", true, false}, {"Created", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string program = dir.file("varnok"), rules = dir.file("RULES.INI");
+    WriteFileBytes(program, Text("old program"));
+    if (c.before) WriteFileBytes(rules, Text("old rules"));
+    Replacement p, r;
+    BeginReplacement(p, program, TargetKind::ProgramFile, false, "SaveSettings");
+    BeginReplacement(r, rules, TargetKind::Document, false, "WriteRules");
+    WriteReplacement(p, "new program", 11);
+    WriteReplacement(r, "new rules", 9);
+    FinishReplacement(p);
+    FinishReplacement(r);
+    if (c.inPlace) {
+      WriteFileBytes(rules, Text("their rules, longer"));
+    } else {
+      WriteFileBytes(rules + ".theirs", Text("their rules"));
+      fs::rename(rules + ".theirs", rules);
+    }
+    const std::string theirs(reinterpret_cast<const char*>(ReadFileBytes(rules).data()), ReadFileBytes(rules).size());
+    Replacement* list[] = {&p, &r};
+    std::string changed;
+    EXPECT_FALSE(TryCommitReplacements(list, 2, changed));
+    EXPECT_EQ(changed, rules);
+    {
+      const RecoverableFailures recoverable;
+      int code = 0;
+      try {
+        CommitReplacements(list, 2);
+      } catch (const ReportedFailure& failure) {
+        code = failure.code;
+      }
+      EXPECT_EQ(code, ErrChangedWhileRead);
+    }
+    EXPECT_EQ(ReadFileBytes(program), Text("old program"));
+    EXPECT_EQ(ReadFileBytes(rules), Bytes(theirs.begin(), theirs.end()));
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"RULES.INI", "varnok"}));
+  }
+}
+
+// One commit over more folders than a fixed table would hold: every folder is locked and
+// every file replaced.
+TEST(CommitJournal, ACommitOverManyFoldersReplacesEveryFile) {
+  TempDir dir;
+  constexpr int Folders = 12;
+  std::vector<Replacement> staged(Folders);
+  std::vector<Replacement*> list;
+  for (int i = 0; i < Folders; ++i) {
+    std::string name = "d";
+    name += std::to_string(i);  // appended: GCC 12 warns of literal + string at -O2
+    const std::string sub = dir.file(name);
+    fs::create_directory(sub);
+    WriteFileBytes(sub + "/F.INI", Text("old"));
+    BeginReplacement(staged[static_cast<size_t>(i)], sub + "/F.INI", TargetKind::Document, false, "WriteRules");
+    WriteReplacement(staged[static_cast<size_t>(i)], "new", 3);
+    FinishReplacement(staged[static_cast<size_t>(i)]);
+    list.push_back(&staged[static_cast<size_t>(i)]);
+  }
+  CommitReplacements(list.data(), list.size());
+  for (int i = 0; i < Folders; ++i) {
+    std::string name = "d";
+    name += std::to_string(i);
+    const std::string sub = dir.file(name);
+    EXPECT_EQ(ReadFileBytes(sub + "/F.INI"), Text("new"));
+    EXPECT_EQ(Entries(sub), std::vector<std::string>{"F.INI"});
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -617,8 +618,9 @@ TEST_F(SaveFaults, AKilledThreeFileSaveLeavesNothingAfterTheNextStart) {
 }
 
 // Copy B of the program is killed between its renames; copy A, in the same folder, starts
-// to export; B's next start finishes B's commit: its program file and RULES.INI both new.
-TEST_F(SaveFaults, AnotherCopysStartLeavesAKilledSaveToItsOwnNextStart) {
+// to export: A's start finishes B's commit (every journal in its folder), whose program file
+// and RULES.INI are then both new.
+TEST_F(SaveFaults, AnotherCopysStartFinishesAKilledSaveInItsFolder) {
   if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
   const std::string dir = Copy("copies");
   const std::string b = dir + "/varnok2", a = dir + "/varnokA";
@@ -642,6 +644,223 @@ TEST_F(SaveFaults, AnotherCopysStartLeavesAKilledSaveToItsOwnNextStart) {
   std::vector<std::string> left = Leftovers(dir);
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"out.ini", "varnok2", "varnokA"}));
+}
+
+// The real program beside the fixture's files in dir, under name.
+std::string RealProgram(const std::string& dir, const std::string& name) {
+  const std::string path = dir + "/" + name;
+  fs::copy_file(AssembledProgramPath(), path);
+  fs::permissions(path, fs::perms(0755));
+  return path;
+}
+
+// The files a user sees in dir (no temporary file) whose bytes are bytes.
+std::vector<std::string> Holding(const std::string& dir, const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (e.is_regular_file() && n.find(TempMarker) == std::string::npos && ReadFileBytes(e.path().string()) == bytes)
+      found.push_back(n);
+  }
+  return found;
+}
+
+bool AnyTemporary(const std::string& dir) {
+  const std::vector<std::string> left = Leftovers(dir);
+  return std::any_of(left.begin(), left.end(), [](const std::string& n) { return n.find(TempMarker) != std::string::npos; });
+}
+
+const std::string ImportText = "[1TNK]\r\nCost=900\r\n";
+const std::string HandMadeText = "[General]\r\nCrateMinimum=7\r\n";
+
+// A three-file Save (a hand-made RULES.INI) killed at its third rename; the next start's
+// first rename fails: it reports, exits with the code, and removes nothing, so that no
+// file loses the hand-made RULES.INI; a clean start then finishes the Save.
+TEST_F(SaveFaults, AFinishWhoseRenameFailsKeepsEveryFileForTheNextStart) {
+  if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+  const std::string dir = Copy("finish-rename");
+  const std::string a = RealProgram(dir, "varnokA");
+  const std::vector<uint8_t> handMade(HandMadeText.begin(), HandMadeText.end());
+  ReplaceFileBytes(dir + "/" + RulesName, handMade);
+  WriteFileBytes(dir + "/../some.ini", std::vector<uint8_t>(ImportText.begin(), ImportText.end()));
+  RunResult killed = Spawn(dir, {"/usr/bin/strace", "-q", "-o", "/dev/null", "-e", "inject=rename:signal=KILL:when=3",
+                                 a, "--import", "../some.ini", "--save"});
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  RunResult failed = Spawn(dir, {"/usr/bin/strace", "-q", "-o", "/dev/null", "-e", "inject=rename:error=EIO:when=1", a,
+                                 "--export", "x.csv"});
+  EXPECT_EQ(failed.status, 101) << failed.out << failed.err;
+  EXPECT_NE(failed.err.find("cannot finish"), std::string::npos) << failed.err;
+  EXPECT_FALSE(fs::exists(dir + "/x.csv")) << "a job went on after a failed finish";
+  EXPECT_FALSE(Holding(dir, handMade).empty() && !AnyTemporary(dir)) << "the hand-made RULES.INI is gone";
+  RunResult clean = Spawn(dir, {a, "--export", "x.csv"});
+  EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+  const std::vector<std::string> kept = Holding(dir, handMade);
+  ASSERT_EQ(kept.size(), 1u) << "the hand-made RULES.INI is in no file a user sees";
+  EXPECT_EQ(kept[0].rfind(std::string(RulesName) + ".bak-", 0), 0u) << kept[0];
+  EXPECT_FALSE(AnyTemporary(dir));
+}
+
+// Two program files in one folder: A's Save is killed at its first rename; B saves; A's
+// next start must not replace B's RULES.INI without keeping it.
+TEST_F(SaveFaults, AKilledSaveOfOneCopyNeverRollsBackAnotherCopysLaterSave) {
+  if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+  const std::string dir = Copy("two-copies");
+  const std::string a = RealProgram(dir, "varnokA"), b = RealProgram(dir, "varnokB");
+  WriteFileBytes(dir + "/../some.ini", std::vector<uint8_t>(ImportText.begin(), ImportText.end()));
+  const std::string otherText = "[1TNK]\r\nCost=1200\r\n";
+  WriteFileBytes(dir + "/../other.ini", std::vector<uint8_t>(otherText.begin(), otherText.end()));
+  RunResult killed = Spawn(dir, {"/usr/bin/strace", "-q", "-o", "/dev/null", "-e", "inject=rename:signal=KILL:when=1",
+                                 a, "--import", "../some.ini", "--save"});
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  RunResult saved = Spawn(dir, {b, "--import", "../other.ini", "--save"});
+  ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+  ASSERT_NE(saved.err.find("Saved"), std::string::npos);
+  const std::vector<uint8_t> bRules = ReadFileBytes(dir + "/" + RulesName);
+  RunResult started = Spawn(dir, {a, "--export", "x.csv"});
+  EXPECT_EQ(started.status, 0) << started.out << started.err;
+  EXPECT_FALSE(Holding(dir, bRules).empty()) << "B's RULES.INI was replaced without a copy";
+  EXPECT_FALSE(AnyTemporary(dir));
+}
+
+// A --write-into of a file in the editor's folder killed at its second rename (the kept
+// copy's) is finished by the next start there: the old bytes are in the kept copy, and no
+// temporary or journal is left.
+TEST_F(SaveFaults, AKilledWriteIntoIsFinishedByTheNextStartInItsFolder) {
+  if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+  const std::string dir = Copy("write-into");
+  const std::string a = RealProgram(dir, "varnokA");
+  const std::string mine = "[1TNK]\r\n; my tank\r\nCost=800\r\n";
+  const std::vector<uint8_t> mineBytes(mine.begin(), mine.end());
+  WriteFileBytes(dir + "/MY.INI", mineBytes);
+  WriteFileBytes(dir + "/../some.ini", std::vector<uint8_t>(ImportText.begin(), ImportText.end()));
+  RunResult killed = Spawn(dir, {"/usr/bin/strace", "-q", "-o", "/dev/null", "-e", "inject=rename:signal=KILL:when=2",
+                                 a, "--import", "../some.ini", "--write-into", "MY.INI"});
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  ASSERT_TRUE(Holding(dir, mineBytes).empty()) << "not killed between the renames";
+  RunResult started = Spawn(dir, {a, "--export", "x.csv"});
+  EXPECT_EQ(started.status, 0) << started.out << started.err;
+  const std::vector<std::string> kept = Holding(dir, mineBytes);
+  ASSERT_EQ(kept.size(), 1u) << "the old MY.INI is in no file a user sees";
+  EXPECT_EQ(kept[0].rfind("MY.INI.bak-", 0), 0u) << kept[0];
+  const std::vector<std::string> left = Leftovers(dir);
+  EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const std::string& n) { return n.find(".varnok-") != std::string::npos; }))
+      << "a temporary file or journal is left";
+}
+
+// Another program rewrites MY.INI in place while --write-into reads it (held up in its
+// read): nothing is written, no copy is made, the other program's file stays, exit 75.
+TEST_F(SaveFaults, AFileRewrittenWhileItIsReadIsNotReplaced) {
+  if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+  const std::string dir = Copy("changed");
+  const std::string a = RealProgram(dir, "varnokA");
+  const std::string mine = "[1TNK]\r\nCost=800\r\n";
+  WriteFileBytes(dir + "/MY.INI", std::vector<uint8_t>(mine.begin(), mine.end()));
+  WriteFileBytes(dir + "/../some.ini", std::vector<uint8_t>(ImportText.begin(), ImportText.end()));
+  // Which read is the first of MY.INI: the first pread64 after its open.
+  const std::string record = dir + ".record";
+  RunResult plain = Spawn(dir, {"/usr/bin/strace", "-q", "-o", record, "-e", "trace=openat,pread64", a, "--import",
+                                "../some.ini", "--write-into", "MY.INI"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  WriteFileBytes(dir + "/MY.INI", std::vector<uint8_t>(mine.begin(), mine.end()));
+  for (const std::string& n : Leftovers(dir))
+    if (n.rfind("MY.INI.bak-", 0) == 0) fs::remove(dir + "/" + n);
+  int preads = 0, target = 0;
+  {
+    std::istringstream in(ReadFileText(record));
+    bool opened = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("openat(AT_FDCWD, \"MY.INI\", O_RDONLY") != std::string::npos) opened = true;
+      if (line.rfind("pread64(", 0) == 0) {
+        ++preads;
+        if (opened && target == 0) target = preads;
+      }
+    }
+  }
+  ASSERT_GT(target, 0) << "no read of MY.INI in the trace";
+  const std::string trace = dir + ".trace";
+  const std::string theirs = "[1TNK]\r\nCost=850\r\n; saved by another editor meanwhile\r\n";
+  std::thread other([&] {
+    // Once the editor has opened MY.INI (its read is held up), the other program saves in place.
+    for (int i = 0; i < 500; ++i) {
+      if (fs::exists(trace) && ReadFileText(trace).find("\"MY.INI\", O_RDONLY") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ofstream out(dir + "/MY.INI", std::ios::binary | std::ios::trunc);
+    out << theirs;
+  });
+  RunResult r = Spawn(dir, {"/usr/bin/strace", "-q", "-o", trace, "-e", "trace=openat,pread64", "-e",
+                            "inject=pread64:delay_enter=1500000:when=" + std::to_string(target), a, "--import",
+                            "../some.ini", "--write-into", "MY.INI"});
+  other.join();
+  fs::remove(trace);
+  fs::remove(record);
+  EXPECT_EQ(r.status, 75) << r.out << r.err;
+  EXPECT_NE(r.err.find("MY.INI changed while it was read; nothing was written. Try again once the other program has saved it."),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFileText(dir + "/MY.INI"), theirs);
+  const std::vector<std::string> left = Leftovers(dir);
+  EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const std::string& n) { return n.find("MY.INI.") == 0; }))
+      << "a copy or a temporary file was left";
+}
+
+// --export and --export-changes over a hand-made file keep its copy in the same commit: a
+// rename that fails leaves the old file and no copy, and the next run keeps exactly one.
+TEST_F(SaveFaults, AFailedExportLeavesNoCopy) {
+  if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+  const std::vector<uint8_t> handMade(HandMadeText.begin(), HandMadeText.end());
+  struct Job {
+    const char* option;
+    const char* target;
+  };
+  for (const Job job : {Job{"--export-changes", "X.INI"}, Job{"--export", "Y.INI"}}) {
+    for (int rename = 1; rename <= 2; ++rename) {
+      SCOPED_TRACE(std::string(job.option) + ", rename " + std::to_string(rename) + " failed");
+      const std::string dir = Copy(std::string("export") + job.target + std::to_string(rename));
+      const std::string a = RealProgram(dir, "varnokA");
+      WriteFileBytes(dir + "/" + job.target, handMade);
+      WriteFileBytes(dir + "/../some.ini", std::vector<uint8_t>(ImportText.begin(), ImportText.end()));
+      RunResult failed = Spawn(dir, {"/usr/bin/strace", "-q", "-o", "/dev/null", "-e",
+                                     "inject=rename:error=EIO:when=" + std::to_string(rename), a, "--import",
+                                     "../some.ini", job.option, job.target});
+      EXPECT_EQ(failed.status, 101) << failed.out << failed.err;
+      EXPECT_EQ(ReadFileBytes(dir + "/" + job.target), handMade);
+      EXPECT_EQ(Holding(dir, handMade), std::vector<std::string>{job.target}) << "a failed run kept a copy";
+      EXPECT_FALSE(AnyTemporary(dir));
+      RunResult again = Spawn(dir, {a, "--import", "../some.ini", job.option, job.target});
+      EXPECT_EQ(again.status, 0) << again.err;
+      const std::vector<std::string> kept = Holding(dir, handMade);
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(kept[0].rfind(std::string(job.target) + ".bak-", 0), 0u) << kept[0];
+    }
+  }
+}
+
+// --export-changes into another folder killed at its second rename (the kept copy's): the
+// next command that names the file finishes it, and the old bytes are in the kept copy.
+TEST_F(SaveFaults, AKilledExportIntoAnotherFolderIsFinishedByTheNextCommandNamingIt) {
+  if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
+  const std::string dir = Copy("export-elsewhere");
+  const std::string a = RealProgram(dir, "varnokA");
+  const std::string sub = dir + "/../elsewhere";
+  fs::create_directory(sub);
+  const std::vector<uint8_t> handMade(HandMadeText.begin(), HandMadeText.end());
+  WriteFileBytes(sub + "/X.INI", handMade);
+  WriteFileBytes(dir + "/../some.ini", std::vector<uint8_t>(ImportText.begin(), ImportText.end()));
+  RunResult killed = Spawn(dir, {"/usr/bin/strace", "-q", "-o", "/dev/null", "-e", "inject=rename:signal=KILL:when=2",
+                                 a, "--import", "../some.ini", "--export-changes", "../elsewhere/X.INI"});
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  ASSERT_TRUE(Holding(sub, handMade).empty()) << "not killed between the renames";
+  RunResult started = Spawn(dir, {a, "--export", "x.csv"});
+  EXPECT_EQ(started.status, 0) << started.err;
+  RunResult again = Spawn(dir, {a, "--import", "../some.ini", "--export-changes", "../elsewhere/X.INI"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  const std::vector<std::string> kept = Holding(sub, handMade);
+  ASSERT_EQ(kept.size(), 1u) << "the old X.INI is in no file a user sees";
+  EXPECT_EQ(kept[0].rfind("X.INI.bak-", 0), 0u) << kept[0];
+  EXPECT_FALSE(AnyTemporary(sub));
+  EXPECT_NE(again.err.find("holds these bytes already"), std::string::npos) << again.err;
+  fs::remove_all(sub);
 }
 
 }  // namespace

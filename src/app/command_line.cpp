@@ -128,7 +128,11 @@ int AnswerAtOnce(const CommandLine& line) {
 
 int RunWithoutWindow(const CommandLine& line) {
   // Reads the program file and the files named, and opens nothing for writing.
-  if (!line.checks.empty()) return CheckRulesFiles(line.checks);
+  if (!line.checks.empty()) {
+    // What a killed run left is finished first (a read-only folder is fine when nothing is left).
+    LoadTables(false);
+    return CheckRulesFiles(line.checks);
+  }
   if (!line.exportTo.empty()) {
     if (const std::string refusal = OutputRefusal(line.exportTo); !refusal.empty()) {
       std::fprintf(stderr, "varnok: %s\n", refusal.c_str());
@@ -144,19 +148,12 @@ int RunWithoutWindow(const CommandLine& line) {
       std::fflush(stderr);
       return ExitUsage;
     }
-  LoadTables();
+  // Only a Save writes the program file: every other job runs on a read-only one.
+  LoadTables(line.save);
   ForgetUnwrittenSections();
   for (const std::string& path : line.imports)
     if (!ImportRulesFile(path)) return ExitRefused;
-  if (!line.exportTo.empty()) {
-    if (IsCsvName(line.exportTo)) {
-      ExportCsvFile(line.exportTo.c_str());
-    } else {
-      KeepForeignRulesFile(line.exportTo);
-      ExportRulesFile(line.exportTo.c_str());
-    }
-    std::fprintf(stderr, "Exported the tables to %s\n", line.exportTo.c_str());
-  }
+  if (!line.exportTo.empty()) ExportFile(line.exportTo);
   if (!line.writeInto.empty())
     if (const int code = WriteIntoRulesFile(line.writeInto); code != 0) return code;
   if (!line.exportChanges.empty())

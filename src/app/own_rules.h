@@ -18,3 +18,8 @@ int ExportChangesFile(const std::string& path);
 // Why --write-into may not write path: it does not exist, or OutputRefusal's reasons;
 // empty when it may.
 std::string WriteIntoRefusal(const std::string& path);
+
+// Writes the working tables to path (--export): a spreadsheet for a ".csv" name, RULES.INI
+// text for any other, whose foreign rules text is kept as a copy in the same commit. The
+// same bytes there already leave it alone.
+void ExportFile(const std::string& path);

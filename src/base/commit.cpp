@@ -1,6 +1,9 @@
 // The replacement protocol, once for every platform: begin, commit, undo, finishing a
 // journal, the sweep of leftovers, and the reports. The platform gives only primitives.
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,13 +34,13 @@ class FolderLocks {
 
 // Removes what killed runs of this program left beside target: files whose names match,
 // that no running editor holds and that no journal there names (commits of other program
-// files, which their own next starts finish). A journal that cannot be read spares every
-// file. Nothing here is reported.
+// files, which their own next starts finish). A journal or a folder that cannot be read
+// spares every file. Nothing here is reported.
 template <typename Match>
 void Sweep(FileSystem& fs, const std::string& target, Match match, RemoveWhat what) {
   const bool ignoreCase = fs.Semantics().ignoreCase;
   std::vector<std::string> names, candidates, journals;
-  fs.List(target, names);
+  if (fs.List(target, names) != 0) return;
   for (const std::string& name : names) {
     if (IsJournalName(name, ignoreCase))
       journals.push_back(name);
@@ -56,7 +59,8 @@ void Sweep(FileSystem& fs, const std::string& target, Match match, RemoveWhat wh
     AddJournalFiles(content, files);
     for (const std::string& f : files) {
       std::string id = fs.Identity(f);
-      if (!id.empty()) named.push_back(std::move(id));
+      if (id.empty()) return;  // a file that cannot be told apart is spared with the rest
+      named.push_back(std::move(id));
     }
   }
   for (const std::string& name : candidates) fs.RemoveStale(fs.Beside(target, name), named, what);
@@ -68,40 +72,162 @@ void SweepNamed(FileSystem& fs, const std::string& target, const char* marker, R
   Sweep(fs, target, [&](const std::string& name) { return IsTempName(name, head, ignoreCase); }, what);
 }
 
-// Finishes (forward) or undoes the commit that a journal's content names; reports nothing.
-// The caller removes the journal.
-void ApplyJournal(FileSystem& fs, const std::string& content, bool forward, const char* place) {
-  const FsSemantics how = fs.Semantics();
+// name (in target's folder) is a kept copy's: the stem, then none of this layer's markers.
+bool IsKeptCopyName(FileSystem& fs, const std::string& target, const std::string& name) {
+  const std::string stem = fs.BaseName(KeptCopyStem(target));
+  const bool ignoreCase = fs.Semantics().ignoreCase;
+  auto same = [ignoreCase](char a, char b) {
+    return ignoreCase ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b))
+                      : a == b;
+  };
+  return name.size() > stem.size() && std::equal(stem.begin(), stem.end(), name.begin(), same) &&
+         name.find(TempMarker, stem.size()) == std::string::npos && !IsJournalName(name, ignoreCase);
+}
+
+std::string Mark(const FsStat& st) { return FileMark(st); }
+
+std::string Signature(const FsStat& st) { return Mark(st) + "/" + std::to_string(st.time); }
+
+std::string TimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  return stamp;
+}
+
+// Finishing a journal that a stopped run left. Every step is checked: the first that fails
+// ends it with the report, and nothing is removed, so that a later start can finish it.
+class Finisher {
+ public:
+  Finisher(FileSystem& fs, const std::string& journal, const char* place) : fs_(fs), journal_(journal), place_(place) {}
+
+  [[noreturn]] void Stop(FsError error, const char* action, const std::string& path) {
+    // A look or a read that fails is a read error; the rest write.
+    const bool write = std::strcmp(action, "read") != 0 && std::strcmp(action, "look at") != 0;
+    RuntimeError(fs_.DosCode(error, write), place_,
+                 "cannot finish the replacement that a stopped run left (" + journal_ + "): cannot " + action + " " +
+                     path + ": " + fs_.Words(error) + "; every file is kept, and the next start tries again");
+  }
+
+  // Whether something is at path (st tells what); a failure to look stops.
+  bool Look(const std::string& path, FsStat& st) {
+    const FsError error = fs_.Stat(path, st, place_);
+    if (error == 0) return true;
+    if (fs_.IsNotFound(error)) return false;
+    Stop(error, "look at", path);
+  }
+  bool Exists(const std::string& path) {
+    FsStat st;
+    return Look(path, st);
+  }
+  void Move(const std::string& from, const std::string& to, bool replace) {
+    if (const FsError error = fs_.Move(from, to, replace, place_)) Stop(error, "rename", from + " to " + to);
+  }
+  void Remove(const std::string& path, RemoveWhat what) {
+    const FsError error = fs_.Remove(path, what, place_);
+    if (error && !fs_.IsNotFound(error)) Stop(error, "remove", path);
+  }
+  void SyncFolder(const std::string& path) {
+    if (const FsError error = fs_.SyncFolder(path)) Stop(error, "make durable the directory of", path);
+  }
+
+  // A file that another program (or another copy of the editor) put in the target's place
+  // after the journal was written: it is kept under a copy's name before the target is
+  // replaced, and the start says so.
+  void KeepNewer(const std::string& target) {
+    // A finish stopped after the copy took its name: that copy holds it already.
+    FsStat now, other;
+    std::vector<std::string> names;
+    if (Look(target, now) && !now.id.empty() && fs_.List(target, names) == 0)
+      for (const std::string& name : names)
+        if (IsKeptCopyName(fs_, target, name) && Look(fs_.Beside(target, name), other) && Mark(other) == Mark(now))
+          return;
+    const std::string stem = KeptCopyStem(target) + TimeStamp();
+    std::string copy = stem;
+    for (int n = 2; Exists(copy); ++n) copy = stem + "-" + std::to_string(n);
+    FsError error = 0;
+    const AsideResult aside = fs_.SetAside(target, copy, error, place_);
+    if (aside == AsideResult::Failed) Stop(error, "keep a copy of", target);
+    if (aside == AsideResult::NoSecondName) Move(target, copy, true);  // the name is free
+    SyncFolder(copy);
+    notes_.push_back(target + " was written by another program after a replacement was cut short: kept as " + copy);
+  }
+
+  // The target is what the commit expects there: the old file, the new one, or none.
+  bool Expected(const JournalEntry& e, const std::string& target) {
+    FsStat st;
+    if (!e.known || !Look(target, st)) return true;
+    const std::string now = Mark(st);
+    return now == e.seen || (!e.made.empty() && now == e.made);
+  }
+
+  // Finishes (forward) or undoes the commit that the entries name.
+  void Apply(const std::vector<JournalEntry>& entries, bool forward) {
+    const FsSemantics how = fs_.Semantics();
+    for (const JournalEntry& e : entries) {
+      if (forward) {
+        if (!Exists(e.temp)) continue;  // in place already
+        if (!Expected(e, e.target)) KeepNewer(e.target);
+        // As the commit does: where the old file steps aside, it does so first.
+        if (how.asideVacates && !e.backup.empty() && !Exists(e.backup) && Exists(e.target))
+          Move(e.target, e.backup, false);
+        Move(e.temp, e.target, true);
+      } else {
+        // A backup that is the target itself (not yet replaced) leaves both names: removed below.
+        if (!e.backup.empty() && Exists(e.backup)) {
+          if (!Expected(e, e.target)) KeepNewer(e.target);
+          Move(e.backup, e.target, true);
+        }
+        Remove(e.temp, RemoveWhat::Temp);
+      }
+    }
+    for (const JournalEntry& e : entries) SyncFolder(e.target);
+    for (const JournalEntry& e : entries)
+      if (!e.backup.empty()) Remove(e.backup, RemoveWhat::Aside);
+  }
+
+  void Say() {
+    for (const std::string& note : notes_) RuntimeWarning(note);
+  }
+
+ private:
+  FileSystem& fs_;
+  std::string journal_;
+  const char* place_;
+  std::vector<std::string> notes_;
+};
+
+// Applies a journal's content (forward unless it says the commit was being undone); a
+// journal cut short names nothing (its commit never began).
+void ApplyJournal(FileSystem& fs, const std::string& journal, const std::string& content, bool forward,
+                  const char* place) {
   std::vector<JournalEntry> entries;
   bool journalForward = true;
   if (!DecodeJournal(content, entries, journalForward)) return;
-  forward = forward && journalForward;
-  FsStat st;
-  auto exists = [&](const std::string& path) { return fs.Stat(path, st, place) == 0; };
-  for (const JournalEntry& e : entries) {
-    if (forward) {
-      if (!exists(e.temp)) continue;
-      // As the commit does: where the old file steps aside, it does so first.
-      if (how.asideVacates && !e.backup.empty() && !exists(e.backup) && exists(e.target))
-        fs.Move(e.target, e.backup, false, place);
-      fs.Move(e.temp, e.target, true, place);
-    } else {
-      // A backup that is the target itself (not yet replaced) leaves both names: removed below.
-      if (!e.backup.empty() && exists(e.backup)) fs.Move(e.backup, e.target, true, place);
-      fs.Remove(e.temp, RemoveWhat::Temp, place);
-    }
-  }
-  for (const JournalEntry& e : entries) {
-    if (!e.backup.empty()) fs.Remove(e.backup, RemoveWhat::Aside, place);
-    fs.SyncFolder(e.target);
-  }
+  Finisher finish(fs, journal, place);
+  finish.Apply(entries, forward && journalForward);
+  finish.Say();
 }
 
-// A journal left by a run that is not running (the caller holds the locks).
+// A journal left by a run that is not running (the caller holds the locks): applied, and
+// removed only once every step it names is done and durable. One that cannot be read stops.
 void FinishJournalFile(FileSystem& fs, const std::string& path, bool forward, const char* place) {
   std::string content;
-  if (fs.ReadWhole(path, content, place) == 0) ApplyJournal(fs, content, forward, place);
-  fs.Remove(path, RemoveWhat::Temp, place);
+  if (const FsError error = fs.ReadWhole(path, content, place)) {
+    if (fs.IsNotFound(error)) return;
+    Finisher(fs, path, place).Stop(error, "read", path);
+  }
+  ApplyJournal(fs, path, content, forward, place);
+  Finisher(fs, path, place).Remove(path, RemoveWhat::Temp);
+  // A journal that a power cut brings back names files already in place: finishing it again
+  // changes nothing.
+  fs.SyncFolder(path);
+}
+
+// The journal of a commit that was being undone.
+bool IsUndoJournal(const std::string& path) {
+  const size_t n = std::strlen(UndoSuffix);
+  return path.size() > n && path.compare(path.size() - n, n, UndoSuffix) == 0;
 }
 
 // The journal of a commit under way: a file written once, or the held lock written over.
@@ -178,12 +304,13 @@ std::string ReplacedWords(Replacement* const* list, size_t count) {
 
 // Takes the commit's lock: the directories, and where the journal is the lock, the journal.
 // A commit that an earlier run left half done (it is not running: its locks are gone) is
-// finished or undone first.
+// finished or undone first; one that cannot be finished stops with the report.
 void TakeCommitLock(FileSystem& fs, Journal& journal, const char* place, FsError& error) {
   error = 0;
   if (fs.Semantics().journalIsLock) {
     error = fs.TakeJournal(journal.path, journal.handle,
-                           [&](const std::string& content) { ApplyJournal(fs, content, true, place); }, place);
+                           [&](const std::string& content) { ApplyJournal(fs, journal.path, content, true, place); },
+                           place);
     return;
   }
   FinishJournalFile(fs, journal.path + UndoSuffix, false, place);
@@ -210,6 +337,7 @@ void BeginReplacement(FileSystem& fs, Replacement& r, const std::string& target,
       r.owner = st.owner;
       r.group = st.group;
     }
+    r.seen = Signature(st);
   }
 
   {
@@ -218,6 +346,7 @@ void BeginReplacement(FileSystem& fs, Replacement& r, const std::string& target,
   }
   const CreateFor use = kind == TargetKind::Document ? CreateFor::Document : CreateFor::ProgramCopy;
   FsError error = 0;
+  TrackReplacement(&r);  // before the file exists: a report from here on removes it
   for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
     std::string name = target + TempMarker + fs.RandomLetters() + TempSuffix;
     FsHandle h = NoFsHandle;
@@ -225,11 +354,11 @@ void BeginReplacement(FileSystem& fs, Replacement& r, const std::string& target,
     if (made == CreateResult::Created) {
       r.temp = std::move(name);
       r.handle = h;
-      TrackReplacement(&r);
       return;
     }
     if (made == CreateResult::Failed) break;
   }
+  UntrackReplacement(&r);
   Fail(fs, error, true, place, "create a new file in the directory", fs.FolderOf(target, place));
 }
 
@@ -262,26 +391,48 @@ void FinishReplacement(FileSystem& fs, Replacement& r) {
 // that a failed move can be undone: where the old file steps aside, every one (and the new
 // file moves into an empty place); where it takes a second name, all but the last (the
 // last move replaces it as one step).
-void CommitReplacements(FileSystem& fs, Replacement* const* list, size_t count) {
-  if (count == 0) return;
+bool TryCommitReplacements(FileSystem& fs, Replacement* const* list, size_t count, std::string& changed) {
+  changed.clear();
+  if (count == 0) return true;
   const FsSemantics how = fs.Semantics();
   Replacement& first = *list[0];
-  std::string targets[MaxCommit];
-  for (size_t i = 0; i < count && i < MaxCommit; ++i) targets[i] = list[i]->target;
-  FolderLocks locks(fs, targets, std::min(count, MaxCommit));
+  std::vector<std::string> targets;
+  for (size_t i = 0; i < count; ++i) targets.push_back(list[i]->target);
+  FolderLocks locks(fs, targets.data(), targets.size());
   Journal journal{JournalPath(first.target)};
   FsError error = 0;
   TakeCommitLock(fs, journal, first.place, error);
   if (error) Fail(fs, error, true, first.place, "replace", first.target);
+  // From here no other run of this editor replaces these files until the commit ends. A
+  // target that is no longer what this run read (another program wrote it, another copy
+  // saved) is not replaced: its decisions (what to keep) were made on the old file.
+  auto release = [&] {
+    if (how.journalIsLock) fs.DropJournal(journal.handle);
+  };
 
   std::vector<JournalEntry> entries;
-  FsStat st;
   for (size_t i = 0; i < count; ++i) {
     Replacement& r = *list[i];
     r.backup.clear();
-    if ((i + 1 < count || how.asideVacates) && fs.Stat(r.target, st, r.place) == 0)
+    FsStat st, made;
+    const FsError looked = fs.Stat(r.target, st, r.place);
+    if (looked && !fs.IsNotFound(looked)) {
+      release();
+      Fail(fs, looked, false, first.place, "replace", r.target);
+    }
+    if ((looked ? std::string() : Signature(st)) != r.seen) {
+      release();
+      changed = r.target;
+      return false;
+    }
+    if (const FsError error = fs.Stat(r.temp, made, r.place)) {
+      release();
+      Fail(fs, error, false, first.place, "replace", r.target);
+    }
+    if ((i + 1 < count || how.asideVacates) && !looked)
       r.backup = fs.Absolute(r.target + AsideMarker + fs.RandomLetters() + TempSuffix, r.place);
-    entries.push_back({fs.Absolute(r.target, r.place), fs.Absolute(r.temp, r.place), r.backup});
+    entries.push_back({fs.Absolute(r.target, r.place), fs.Absolute(r.temp, r.place), r.backup,
+                       looked ? std::string() : Mark(st), Mark(made)});
   }
   const std::string content = EncodeJournal(entries, true);
   if (how.journalIsLock) {
@@ -347,6 +498,12 @@ void CommitReplacements(FileSystem& fs, Replacement* const* list, size_t count) 
     r.backup.clear();
   }
   if (!kept) EndJournal(fs, journal);
+  return true;
+}
+
+void CommitReplacements(FileSystem& fs, Replacement* const* list, size_t count) {
+  std::string changed;
+  if (!TryCommitReplacements(fs, list, count, changed)) ChangedWhileRead(changed, list[0]->place);
 }
 
 void FinishInterruptedCommits(FileSystem& fs, const std::string* targets, size_t count, const std::string* stems,
@@ -354,11 +511,54 @@ void FinishInterruptedCommits(FileSystem& fs, const std::string* targets, size_t
   if (count == 0) return;
   constexpr const char* place = "LoadSettings";
   const FsSemantics how = fs.Semantics();
-  FolderLocks locks(fs, targets, count);
-  Journal journal{JournalPath(targets[0])};
-  FsError error = 0;
-  TakeCommitLock(fs, journal, place, error);
-  if (how.journalIsLock && !error) fs.DropJournal(journal.handle);
+  // Every journal in the targets' folders, whichever command left it, and the folders that
+  // their commits touch: all locked before any is finished.
+  auto journals = [&] {
+    std::vector<std::string> found, folders;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string folder = fs.Beside(targets[i], "");  // as named: no look at the disk
+      if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+      folders.push_back(folder);
+      std::vector<std::string> names;
+      if (const FsError error = fs.List(targets[i], names)) {
+        const std::string shown = fs.FolderOf(targets[i], place);
+        Finisher(fs, shown, place).Stop(error, "list the directory", shown);
+      }
+      for (const std::string& name : names)
+        if (IsJournalName(name, how.ignoreCase)) found.push_back(fs.Beside(targets[i], name));
+    }
+    // Undone before finished: a commit being undone left its journal under the longer name.
+    std::stable_partition(found.begin(), found.end(), IsUndoJournal);
+    return found;
+  };
+  std::vector<std::string> lockPaths(targets, targets + count);
+  for (const std::string& path : journals()) {
+    std::string content;
+    std::vector<JournalEntry> entries;
+    bool forward = true;
+    if (fs.ReadWhole(path, content, place) == 0 && DecodeJournal(content, entries, forward))
+      for (const JournalEntry& e : entries) lockPaths.push_back(e.target);
+  }
+  FolderLocks locks(fs, lockPaths.data(), lockPaths.size());
+  std::vector<std::string> left = journals();
+  if (how.journalIsLock) {
+    // The own journal's name too: taking it waits for a commit of this program under way.
+    // Where no commit can be under way (a folder that takes no new file), it cannot be taken
+    // either: only a journal that is there must be.
+    const std::string own = JournalPath(targets[0]);
+    const bool ownLeft =
+        std::any_of(left.begin(), left.end(), [&](const std::string& p) { return fs.Identity(p) == fs.Identity(own); });
+    if (!ownLeft) left.push_back(own);
+    for (const std::string& path : left) {
+      Journal journal{path};
+      FsError error = 0;
+      TakeCommitLock(fs, journal, place, error);
+      if (error && (ownLeft || path != own)) Finisher(fs, path, place).Stop(error, "finish", path);
+      fs.DropJournal(journal.handle);
+    }
+  } else {
+    for (const std::string& path : left) FinishJournalFile(fs, path, !IsUndoJournal(path), place);
+  }
   for (size_t i = 0; i < count; ++i) {
     SweepNamed(fs, targets[i], TempMarker, RemoveWhat::Temp);
     // Old files set aside that could not go at once (a program file still running).
@@ -386,6 +586,10 @@ void FinishReplacement(Replacement& r) { FinishReplacement(PlatformFiles(), r); 
 
 void CommitReplacements(Replacement* const* list, size_t count) { CommitReplacements(PlatformFiles(), list, count); }
 
+bool TryCommitReplacements(Replacement* const* list, size_t count, std::string& changed) {
+  return TryCommitReplacements(PlatformFiles(), list, count, changed);
+}
+
 void CommitReplacement(Replacement& r) {
   Replacement* list[] = {&r};
   CommitReplacements(list, 1);
@@ -407,4 +611,44 @@ namespace {
 
 void FinishInterruptedCommits(const std::string* targets, size_t count, const std::string* stems, size_t stemCount) {
   FinishInterruptedCommits(PlatformFiles(), targets, count, stems, stemCount);
+}
+
+std::string FileSignature(const std::string& path, const char* place) {
+  FileSystem& fs = PlatformFiles();
+  FsStat st;
+  if (const FsError error = fs.Stat(path, st, place)) {
+    if (fs.IsNotFound(error)) return "";
+    Fail(fs, error, false, place, "look at", path);
+  }
+  return Signature(st);
+}
+
+void ChangedWhileRead(const std::string& path, const char* place) {
+  RuntimeError(ErrChangedWhileRead, place,
+               path + " changed while it was read; nothing was written. Try again once the other program has saved it.");
+}
+
+std::vector<std::string> NamesBeside(const std::string& path, const char* place) {
+  FileSystem& fs = PlatformFiles();
+  std::vector<std::string> names;
+  if (const FsError error = fs.List(path, names)) Fail(fs, error, false, place, "list the directory", fs.FolderOf(path, place));
+  return names;
+}
+
+std::string KeptCopyName(const std::string& target, const char* place) {
+  const std::string first = KeptCopyStem(target) + TimeStamp();
+  std::string name = first;
+  for (int n = 2; KindOfPath(name, place) != PathKind::Missing; ++n) name = first + "-" + std::to_string(n);
+  return name;
+}
+
+std::vector<std::string> KeptCopiesOf(const std::string& target, const char* place) {
+  FileSystem& fs = PlatformFiles();
+  std::vector<std::string> copies;
+  for (const std::string& name : NamesBeside(target, place)) {
+    const std::string path = fs.Beside(target, name);
+    if (IsKeptCopyName(fs, target, name) && KindOfPath(path, place) == PathKind::Regular) copies.push_back(path);
+  }
+  std::sort(copies.begin(), copies.end());
+  return copies;
 }

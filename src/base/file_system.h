@@ -38,6 +38,11 @@ struct FsStat {
   uint32_t mode = 0;  // POSIX permission bits, or the Windows marks
   uint32_t owner = 0;
   uint32_t group = 0;
+  // Which file it is, as this system tells files apart (empty where it cannot say), its
+  // size, and when it was last written (in the system's own units).
+  std::string id;
+  uint64_t size = 0;
+  uint64_t time = 0;
 };
 
 // What an exclusive create is for: the new file's initial permissions.
@@ -103,7 +108,7 @@ class FileSystem {
   virtual void DropJournal(FsHandle& handle) = 0;
 
   // The names of the entries in the directory that holds target.
-  virtual void List(const std::string& target, std::vector<std::string>& names) = 0;
+  virtual FsError List(const std::string& target, std::vector<std::string>& names) = 0;
   // What the sweep compares: the file that path names, as this system tells files apart;
   // empty when there is none.
   virtual std::string Identity(const std::string& path) = 0;
@@ -122,5 +127,6 @@ void WriteReplacement(FileSystem& fs, Replacement& r, const void* data, size_t l
 void SetReplacementAttributes(FileSystem& fs, Replacement& r, int attributes);
 void FinishReplacement(FileSystem& fs, Replacement& r);
 void CommitReplacements(FileSystem& fs, Replacement* const* list, size_t count);
+bool TryCommitReplacements(FileSystem& fs, Replacement* const* list, size_t count, std::string& changed);
 void FinishInterruptedCommits(FileSystem& fs, const std::string* targets, size_t count, const std::string* stems,
                               size_t stemCount);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // An existing file open for reading.
 struct InputFile {
@@ -67,10 +68,16 @@ struct Replacement {
   uint32_t mode = 0;  // ProgramFile: the target's metadata, taken at the start
   uint32_t owner = 0;
   uint32_t group = 0;
+  // The target as it was when its content was read (FileSignature; empty: there was none).
+  // Set at the start; a caller that read the target before sets it to what it saw then.
+  // The commit refuses a target that is no longer that file.
+  std::string seen;
 
   Replacement() = default;
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
+  // A replacement that goes out of scope is no longer under way for the report's clean-up.
+  ~Replacement();
 };
 
 // Checks the target's place, removes temporary files of this layer's naming that a killed
@@ -92,6 +99,11 @@ void FinishReplacement(Replacement& r);
 void CommitReplacements(Replacement* const* list, size_t count);
 // The same for a single file.
 void CommitReplacement(Replacement& r);
+// A target that is no longer the file its replacement saw (Replacement::seen) is the report
+// of ChangedWhileRead, before anything is renamed. TryCommitReplacements gives false
+// instead, with changed naming it, and leaves the replacements pending (to be discarded or
+// staged again).
+bool TryCommitReplacements(Replacement* const* list, size_t count, std::string& changed);
 // Removes the temporary file of every replacement not yet committed.
 void DiscardReplacements();
 
@@ -125,6 +137,24 @@ enum class CheckTime { Start, Save };
 // The file could be replaced by a Save (a regular file, writable, in a directory that
 // takes new files); otherwise the report (code 5 for a read-only file or directory).
 void CheckReplaceable(const std::string& path, const char* place, CheckTime when);
+
+// Which file is at path, its size and its last write, as one text: two texts differ when
+// another program has written or replaced the file in between. Empty when nothing is
+// there; a failure to look gives the report.
+std::string FileSignature(const std::string& path, const char* place);
+// The report (code 75, a temporary failure) for a file that changed while it was read.
+[[noreturn]] void ChangedWhileRead(const std::string& path, const char* place);
+
+// The names of the entries in the directory that holds path; a failure gives the report.
+std::vector<std::string> NamesBeside(const std::string& path, const char* place);
+
+// Every kept copy of target begins with this: "<target>.bak-".
+std::string KeptCopyStem(const std::string& target);
+// A free name for a new kept copy of target: the stem, the date and time, and a number if
+// that name is taken.
+std::string KeptCopyName(const std::string& target, const char* place);
+// The kept copies of target beside it (regular files under such names), by path.
+std::vector<std::string> KeptCopiesOf(const std::string& target, const char* place);
 
 // The last part of a path, after its last directory separator of this platform.
 std::string BaseName(const std::string& path);

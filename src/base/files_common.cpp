@@ -4,11 +4,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/file_system.h"
 #include "base/runtime_error.h"
 
 namespace {
 
-constexpr int MaxPending = 8;
+constexpr int MaxPending = 16;
 Replacement* Pending[MaxPending] = {};
 
 }  // namespace
@@ -98,20 +99,27 @@ std::string RefusalWords(const std::string& path, Refusal why, CheckTime when, c
 
 namespace {
 
-constexpr char JournalHeader[] = "varnok commit 1";
-constexpr char UndoHeader[] = "varnok revert 1";
+// Version 1 had three fields an entry (no seen and made).
+constexpr char JournalHeader[] = "varnok commit 2";
+constexpr char UndoHeader[] = "varnok revert 2";
+constexpr char JournalHeader1[] = "varnok commit 1";
+constexpr char UndoHeader1[] = "varnok revert 1";
 static_assert(sizeof JournalHeader == sizeof UndoHeader);
+constexpr size_t EntryFields = 5, EntryFields1 = 3;
 constexpr char JournalEnd[] = "end";
 
 }  // namespace
 
 std::string JournalPath(const std::string& firstTarget) { return firstTarget + JournalMarker; }
 
+std::string FileMark(const FsStat& st) { return st.id.empty() ? std::string() : st.id + "/" + std::to_string(st.size); }
+
 // Fields end with a NUL byte: a path holds any other byte.
 std::string EncodeJournal(const std::vector<JournalEntry>& entries, bool forward) {
   std::string out(forward ? JournalHeader : UndoHeader, sizeof JournalHeader);
   for (const JournalEntry& e : entries)
-    for (const std::string* field : {&e.target, &e.temp, &e.backup}) out.append(field->c_str(), field->size() + 1);
+    for (const std::string* field : {&e.target, &e.temp, &e.backup, &e.seen, &e.made})
+      out.append(field->c_str(), field->size() + 1);
   out.append(JournalEnd, sizeof JournalEnd);
   return out;
 }
@@ -124,11 +132,23 @@ bool DecodeJournal(const std::string& content, std::vector<JournalEntry>& entrie
     fields.push_back(content.substr(at, end - at));
     at = end + 1;
   }
-  if (fields.size() < 2 || (fields.front() != JournalHeader && fields.front() != UndoHeader) ||
-      fields.back() != JournalEnd || (fields.size() - 2) % 3 != 0)
-    return false;
-  forward = fields.front() == JournalHeader;
-  for (size_t i = 1; i + 1 < fields.size(); i += 3) entries.push_back({fields[i], fields[i + 1], fields[i + 2]});
+  if (fields.size() < 2 || fields.back() != JournalEnd) return false;
+  const std::string& head = fields.front();
+  const bool current = head == JournalHeader || head == UndoHeader;
+  if (!current && head != JournalHeader1 && head != UndoHeader1) return false;
+  const size_t per = current ? EntryFields : EntryFields1;
+  if ((fields.size() - 2) % per != 0) return false;
+  forward = head == JournalHeader || head == JournalHeader1;
+  for (size_t i = 1; i + 1 < fields.size(); i += per) {
+    JournalEntry e{fields[i], fields[i + 1], fields[i + 2], {}, {}, true};
+    if (current) {
+      e.seen = fields[i + 3];
+      e.made = fields[i + 4];
+    } else {
+      e.known = false;
+    }
+    entries.push_back(std::move(e));
+  }
   return true;
 }
 
@@ -152,6 +172,7 @@ void ResetReplacement(Replacement& r, const std::string& target, TargetKind kind
   r.place = place;
   r.handle = -1;
   r.mode = 0;
+  r.seen.clear();
 }
 
 void TrackReplacement(Replacement* r) {
@@ -160,7 +181,13 @@ void TrackReplacement(Replacement* r) {
       slot = r;
       return;
     }
+  // More at once than any writer stages: a fault of the program, not of the files.
+  RuntimeError(ErrGeneralFailure, r->place, "too many files are being replaced at once");
 }
+
+Replacement::~Replacement() { UntrackReplacement(this); }
+
+std::string KeptCopyStem(const std::string& target) { return target + ".bak-"; }
 
 void UntrackReplacement(Replacement* r) {
   for (Replacement*& slot : Pending)

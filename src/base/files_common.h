@@ -20,8 +20,6 @@ constexpr const char* AsideMarker = ".varnok-old-";
 // commit is being undone.
 constexpr const char* JournalMarker = ".varnok-commit";
 constexpr const char* UndoSuffix = "-undo";
-// Replacements committed together at most.
-constexpr size_t MaxCommit = 8;
 // Names tried before a create that keeps finding its name taken gives up.
 constexpr int CreateAttempts = 100;
 
@@ -46,10 +44,18 @@ std::string RefusalWords(const std::string& path, Refusal why, CheckTime when, c
                          const std::string& dir);
 
 // One replacement of a commit as its journal names it (absolute paths).
+// seen: the target when the journal was written (its identity and size; empty: no file
+// there), made: the new file; known: the journal says both (an older one says neither).
 struct JournalEntry {
   std::string target, temp, backup;
+  std::string seen, made;
+  bool known = true;
 };
 std::string JournalPath(const std::string& firstTarget);
+struct FsStat;
+// What a journal records of a file: which one it is and its size; empty where the system
+// cannot tell files apart.
+std::string FileMark(const FsStat& st);
 // The journal's bytes: a header that says whether the commit is to be finished (forward)
 // or undone, the entries, and an end mark, so that a journal cut short by a kill is known
 // as one (DecodeJournal gives false). Both headers have one length: the one can be written

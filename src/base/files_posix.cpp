@@ -259,6 +259,9 @@ class PosixFiles final : public FileSystem {
     st.mode = s.st_mode & 07777;
     st.owner = s.st_uid;
     st.group = s.st_gid;
+    st.id = IdentityOf(s);
+    st.size = static_cast<uint64_t>(s.st_size);
+    st.time = static_cast<uint64_t>(s.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(s.st_mtim.tv_nsec);
     return 0;
   }
 
@@ -354,7 +357,7 @@ class PosixFiles final : public FileSystem {
       int fd;
     };
     std::vector<Dir> dirs;
-    for (size_t i = 0; i < count && dirs.size() < MaxLocked; ++i) {
+    for (size_t i = 0; i < count; ++i) {
       const int fd = OpenRetrying(DirectoryOf(paths[i]).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       struct stat st;
       if (fd < 0) continue;
@@ -391,11 +394,14 @@ class PosixFiles final : public FileSystem {
   FsError RewriteJournal(FsHandle, const std::string&) override { return ENOTSUP; }
   void DropJournal(FsHandle& handle) override { Close(handle); }
 
-  void List(const std::string& target, std::vector<std::string>& names) override {
+  FsError List(const std::string& target, std::vector<std::string>& names) override {
     DIR* listing = opendir(DirectoryOf(target).c_str());
-    if (!listing) return;
+    if (!listing) return LastError();
+    errno = 0;
     while (const dirent* entry = readdir(listing)) names.push_back(entry->d_name);
+    const FsError error = LastError();
     closedir(listing);
+    return error;
   }
 
   std::string Identity(const std::string& path) override {
@@ -417,7 +423,6 @@ class PosixFiles final : public FileSystem {
   }
 
  private:
-  static constexpr size_t MaxLocked = 8;
   static std::string IdentityOf(const struct stat& st) {
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   }

@@ -132,26 +132,15 @@ std::string Absolute(const std::string& path, const char* place) {
 // The directory that holds path, by its absolute name: every message names a folder so.
 std::string FolderOf(const std::string& path, const char* place) { return Absolute(DirectoryOf(path), place); }
 
-std::string ReadWhole(HANDLE h) {
-  std::string content;
+// 0, or the error that stopped the read.
+DWORD ReadWhole(HANDLE h, std::string& content) {
   char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
-  return content;
-}
-
-// Calls each with the name of every regular file that the wildcard pattern finds, until
-// each gives false.
-template <typename Each>
-void ForEachFile(const std::string& pattern, Each each) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(SystemPath(pattern, "RemoveFiles").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    if (!each(Narrow(found.cFileName))) break;
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) return GetLastError();
+    if (got == 0) return 0;
+    content.append(buffer, got);
+  }
 }
 
 DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
@@ -393,13 +382,31 @@ class WindowsFiles final : public FileSystem {
   std::string RandomLetters() override { return ::RandomLetters(); }
 
   FsError Stat(const std::string& path, FsStat& st, const char* place) override {
-    const DWORD attributes = AttributesOf(SystemPath(path, place));
+    const std::wstring wide = SystemPath(path, place);
+    const DWORD attributes = AttributesOf(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
     st.kind = IsDirectory(attributes)                           ? PathKind::Directory
               : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? PathKind::Link
                                                                   : PathKind::Regular;
     st.mode = attributes & KnownAttributes;
     st.owner = st.group = 0;
+    st.id.clear();
+    st.size = st.time = 0;
+    // No access asked: another program's open, shared or not, does not stand in the way.
+    HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      return IsNotFound(error) ? error : 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info)) {
+      st.id = std::to_string(info.dwVolumeSerialNumber) + ":" +
+              std::to_string((uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+      st.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+      st.time = (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+    }
+    CloseHandle(h);
     return 0;
   }
 
@@ -463,9 +470,9 @@ class WindowsFiles final : public FileSystem {
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return GetLastError();
-    content = ::ReadWhole(h);
+    const DWORD error = ::ReadWhole(h, content);
     CloseHandle(h);
-    return 0;
+    return error;
   }
 
   std::vector<FsHandle> LockFolders(const std::string*, size_t) override { return {}; }
@@ -488,8 +495,14 @@ class WindowsFiles final : public FileSystem {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (left != INVALID_HANDLE_VALUE) {
           FsHandle open = FromHandle(left);
+          std::string content;
+          // A journal that cannot be read through stays for a later start.
+          if (const DWORD unread = ::ReadWhole(left, content)) {
+            CloseHandleOf(open);
+            return unread;
+          }
           try {
-            finishLeft(::ReadWhole(left));
+            finishLeft(content);
           } catch (...) {
             CloseHandleOf(open);  // a report thrown meanwhile leaves it for the next start
             throw;
@@ -528,11 +541,20 @@ class WindowsFiles final : public FileSystem {
     CloseHandleOf(handle);
   }
 
-  void List(const std::string& target, std::vector<std::string>& names) override {
-    ForEachFile(DirectoryPrefix(target) + "*", [&](const std::string& name) {
-      names.push_back(name);
-      return true;
-    });
+  FsError List(const std::string& target, std::vector<std::string>& names) override {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(SystemPath(DirectoryPrefix(target) + "*", "RemoveFiles").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+    }
+    do {
+      if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        names.push_back(Narrow(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? 0 : error;
   }
 
   // In the form the candidates take ('\\' for '/'); names compare without case.

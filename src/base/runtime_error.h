@@ -15,6 +15,7 @@ enum : int {
   ErrAccessDenied = 5,
   ErrInvalidFormat = 11,
   ErrGeneralFailure = 31,
+  ErrChangedWhileRead = 75,  // a temporary failure: the same run later may succeed
   ErrDiskRead = 100,
   ErrDiskWrite = 101,
   ErrOutOfMemory = 203,

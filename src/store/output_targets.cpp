@@ -1,9 +1,6 @@
 #include "store/output_targets.h"
 
-#include <cstdio>
-
 #include "base/files.h"
-#include "store/rules_backup.h"
 #include "store/settings.h"
 
 std::string OutputRefusal(const std::string& path) {
@@ -19,12 +16,4 @@ std::string OutputRefusal(const std::string& path) {
   if (SameFile(path, ProgramFile(), place))
     return cannot + "it is the editor's own program file, which holds its tables";
   return "";
-}
-
-void KeepForeignRulesFile(const std::string& path) {
-  // A commit of its own before the file is replaced: a run killed in between leaves both.
-  Replacement kept;
-  if (!StageForeignRulesCopy(kept, path, StoredTables(), true)) return;
-  CommitReplacement(kept);
-  std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", path.c_str(), kept.target.c_str());
 }

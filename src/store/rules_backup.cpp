@@ -1,7 +1,6 @@
 #include "store/rules_backup.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "base/files.h"
 #include "rule_files/rules_writer.h"
@@ -11,44 +10,52 @@ namespace {
 // The rules file's step of the Save: its report names it so.
 constexpr const char* BackupPlace = "WriteRules";
 
-std::string BackupName(const std::string& name) {
-  const std::time_t now = std::time(nullptr);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-  const std::string first = KeptCopyStem(name) + stamp;
-  std::string backup = first;
-  for (int n = 2; KindOfPath(backup, BackupPlace) != PathKind::Missing; ++n) backup = first + "-" + std::to_string(n);
-  return backup;
-}
-
 }  // namespace
 
-std::string KeptCopyStem(const std::string& name) { return name + ".bak-"; }
-
-bool StageForeignRulesCopy(Replacement& copy, const std::string& name, const TablesImage& stored, bool sync) {
+OldFile ReadOldFile(const std::string& name, size_t limit) {
+  OldFile old;
+  old.seen = FileSignature(name, BackupPlace);
   // A link in the file's place is replaced, never followed: what it points to stays. Any
   // other kind of file there stops the replacement itself.
-  if (KindOfPath(name, BackupPlace) != PathKind::Regular) return false;
+  if (KindOfPath(name, BackupPlace) != PathKind::Regular) return old;
   InputFile in;
   OpenInput(in, name, BackupPlace);
-  const std::string own = RulesText(stored);
-  if (in.size == own.size()) {
-    std::string text(own.size(), '\0');
-    ReadInputExactly(in, text.data(), text.size(), 0);
-    if (text == own) {
-      CloseInput(in);
-      return false;
-    }
-  }
-  BeginReplacement(copy, BackupName(name), TargetKind::Document, sync, BackupPlace);
-  char buffer[65536];
-  for (uint64_t offset = 0; offset < in.size;) {
-    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, in.size - offset));
-    ReadInputExactly(in, buffer, chunk, offset);
-    WriteReplacement(copy, buffer, chunk);
-    offset += chunk;
-  }
+  old.regular = true;
+  old.bytes.resize(static_cast<size_t>(std::min<uint64_t>(in.size, uint64_t{limit} + 1)));
+  old.bytes.resize(ReadInput(in, old.bytes.data(), old.bytes.size(), 0));
+  // Another program writing it meanwhile (an editor saving in place) shows in its size,
+  // time or identity; so does a read that came up short.
+  const bool whole = old.bytes.size() == std::min<uint64_t>(in.size, uint64_t{limit} + 1);
   CloseInput(in);
+  old.changed = !whole || FileSignature(name, BackupPlace) != old.seen;
+  return old;
+}
+
+OldFile ReadUnchangedFile(const std::string& name, size_t limit) {
+  OldFile old = ReadOldFile(name, limit);
+  if (old.changed) ChangedWhileRead(name, BackupPlace);
+  return old;
+}
+
+bool InKeptCopy(const std::string& name, const std::string& bytes) {
+  for (const std::string& path : KeptCopiesOf(name, BackupPlace)) {
+    InputFile in;
+    if (!TryOpenInput(in, path, BackupPlace) || in.size != bytes.size()) continue;
+    std::string text(bytes.size(), '\0');
+    if (ReadInput(in, text.data(), text.size(), 0) == text.size() && text == bytes) return true;
+  }
+  return false;
+}
+
+void StageKeptCopy(Replacement& copy, const std::string& name, const std::string& bytes, bool sync) {
+  BeginReplacement(copy, KeptCopyName(name, BackupPlace), TargetKind::Document, sync, BackupPlace);
+  WriteReplacement(copy, bytes.data(), bytes.size());
   FinishReplacement(copy);
+}
+
+bool StageForeignRulesCopy(Replacement& copy, const std::string& name, const OldFile& old, const TablesImage& stored,
+                           bool sync) {
+  if (!old.regular || old.bytes == RulesText(stored) || InKeptCopy(name, old.bytes)) return false;
+  StageKeptCopy(copy, name, old.bytes, sync);
   return true;
 }

@@ -15,26 +15,44 @@
 // other than the one the tables stored in the program file write is kept beside the new
 // one, in the same unit.
 void Save() {
-  Replacement kept;
-  const bool keep = StageForeignRulesCopy(kept, RulesFileName, StoredTables(), true);
-  TextFile rules;
-  StageRules(rules, RulesFileName, true);
-  Replacement settings;
-  StageSettings(settings, true);
-  // The copy goes last: a new name has no old content to put back, so a commit undone after
-  // it was in place would leave it behind.
-  Replacement* staged[3] = {&settings, &rules.file, &kept};
-  CommitReplacements(staged, keep ? 3 : 2);
-  if (keep) {
-    std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", RulesFileName, kept.target.c_str());
-    std::fflush(stderr);
+  // Another program or copy of the editor that writes these files between this Save's read
+  // and its commit makes it start again on their new content; a few times, then the report.
+  constexpr int Attempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    const TablesImage stored = StoredTables();
+    const OldFile old = ReadOldFile(RulesFileName);
+    if (old.changed) {
+      if (attempt == Attempts) ChangedWhileRead(RulesFileName, "WriteRules");
+      continue;
+    }
+    Replacement kept;
+    const bool keep = StageForeignRulesCopy(kept, RulesFileName, old, stored, true);
+    TextFile rules;
+    StageRules(rules, RulesFileName, true);
+    rules.file.seen = old.seen;  // the file the copy was decided on
+    Replacement settings;
+    StageSettings(settings, true);
+    // The copy goes last: a new name has no old content to put back, so a commit undone after
+    // it was in place would leave it behind.
+    Replacement* staged[3] = {&settings, &rules.file, &kept};
+    std::string changed;
+    if (!TryCommitReplacements(staged, keep ? 3 : 2, changed)) {
+      if (attempt == Attempts) ChangedWhileRead(changed, settings.place);
+      DiscardReplacements();
+      continue;
+    }
+    if (keep) {
+      std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", RulesFileName, kept.target.c_str());
+      std::fflush(stderr);
+    }
+    return;
   }
 }
 
-void LoadTables() {
+void LoadTables(bool forSave) {
   // A Save killed between its renames is finished before the tables are read.
   const std::string targets[] = {ProgramFile(), RulesFileName};
   const std::string copies = KeptCopyStem(RulesFileName);
   FinishInterruptedCommits(targets, 2, &copies, 1);
-  LoadSettings();
+  LoadSettings(forSave);
 }

@@ -53,11 +53,11 @@ bool ReadSettingsBlock(InputFile& file, TablesImage& tables) {
 
 }  // namespace
 
-void LoadSettings() {
+void LoadSettings(bool forSave) {
   constexpr const char* place = "LoadSettings";
   InputFile file;
   OpenInput(file, ProgramPath, place);
-  CheckReplaceable(ProgramPath, place, CheckTime::Start);
+  if (forSave) CheckReplaceable(ProgramPath, place, CheckTime::Start);
   // Read whole before the tables change: a cut-short block never half-fills them.
   TablesImage block;
   const bool stored = ReadSettingsBlock(file, block);

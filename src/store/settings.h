@@ -17,7 +17,8 @@ std::string ResolveProgramFile(const char* argv0);
 // End of the executable image of the program file (see image_end.h).
 uint32_t ImageEnd();
 
-void LoadSettings();
+// forSave: the program file must be replaceable (else the report at start).
+void LoadSettings(bool forSave = true);
 
 // The tables stored in the program file now (the defaults when it holds none), read from
 // the file without touching the working tables.

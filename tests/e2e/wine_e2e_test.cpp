@@ -14,6 +14,7 @@
 #include <span>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "e2e/message_box.h"
 #include "e2e/x_session.h"
@@ -382,6 +383,61 @@ TEST(WineCommandLine, ExportEditImportSaveChangesExactlyThatValue) {
   const ExeRun missing = RunExe(copy, {"--import", "none.ini", "--export", "x.ini"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "Runtime error 002 at ImportRules.\r\n");
+  StopWine();
+}
+
+// What a Save of a hand-made RULES.INI leaves when it is killed before its last rename (the
+// kept copy's), in the journal form of an earlier version (which names no file marks); then
+// another program (a virus scanner) holds the copy's new file open at the next start. That
+// start says it cannot finish and removes nothing; the start after it finishes the Save.
+TEST(WineCommandLine, AFinishThatCannotRenameKeepsEveryFileForTheNextStart) {
+  if (!fs::exists(VARNOK_HOLD_FILE)) GTEST_SKIP() << "hold_file.exe not built (tools/build-windows.sh --tests)";
+  ExeCopy copy;
+  const std::string dir = copy.dir();
+  auto windows = [](std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+  };
+  const std::string handMade = "[General]\r\nCrateMinimum=7\r\n", newRules = "[General]\r\nnew=1\r\n";
+  const std::vector<uint8_t> handMadeBytes(handMade.begin(), handMade.end());
+  const std::string programAside = "varnok.exe.varnok-old-AAAAAAAA.tmp", rulesAside = "RULES.INI.varnok-old-BBBBBBBB.tmp";
+  const std::string copyName = "RULES.INI.bak-20261226-050000", copyTemp = copyName + ".varnok-CCCCCCCC.tmp";
+  fs::copy_file(copy.program(), dir + "/" + programAside);  // the old program, set aside
+  WriteFileBytes(dir + "/" + rulesAside, handMadeBytes);
+  WriteFileBytes(copy.rules(), std::vector<uint8_t>(newRules.begin(), newRules.end()));
+  WriteFileBytes(dir + "/" + copyTemp, handMadeBytes);
+  std::string journal("varnok commit 1", 16);
+  auto field = [&](const std::string& f) { journal.append(f.c_str(), f.size() + 1); };
+  for (const auto& [target, temp, aside] :
+       {std::tuple{std::string("varnok.exe"), std::string("varnok.exe.varnok-DDDDDDDD.tmp"), programAside},
+        std::tuple{std::string("RULES.INI"), std::string("RULES.INI.varnok-EEEEEEEE.tmp"), rulesAside},
+        std::tuple{copyName, copyTemp, std::string()}}) {
+    field(windows(dir + "/" + target));
+    field(windows(dir + "/" + temp));
+    field(aside.empty() ? aside : windows(dir + "/" + aside));
+  }
+  field("end");
+  WriteFileBytes(dir + "/varnok.exe.varnok-commit", std::vector<uint8_t>(journal.begin(), journal.end()));
+
+  const std::string release = dir + "/release", held = dir + "/held.txt";
+  const pid_t holder = SpawnProcess({VARNOK_WINE_RUN, VARNOK_HOLD_FILE, copyTemp, "release"}, dir,
+                                    {"DISPLAY", "WINEPREFIX=" VARNOK_WINE_PREFIX}, held);
+  auto text = [](const std::string& path) { return fs::exists(path) ? ReadFileText(path) : std::string(); };
+  ASSERT_TRUE(WaitFor([&] { return text(held).rfind("held", 0) == 0; }, StartTimeoutMs)) << text(held);
+  const ExeRun failed = RunExe(copy, {"--export", "x.csv"});
+  WriteFileBytes(release, {});
+  EXPECT_EQ(WaitForExit(holder, WaitMs), 0);
+  EXPECT_NE(failed.status, 0) << failed.out << failed.err;
+  EXPECT_NE(failed.err.find("cannot finish"), std::string::npos) << failed.err;
+  EXPECT_FALSE(fs::exists(dir + "/x.csv")) << "the export went on";
+  for (const std::string& name : {programAside, rulesAside, copyTemp, std::string("varnok.exe.varnok-commit")})
+    EXPECT_TRUE(fs::exists(dir + "/" + name)) << name << " was removed by a start that could not finish";
+
+  const ExeRun finished = RunExe(copy, {"--export", "x.csv"});
+  EXPECT_EQ(finished.status, 0) << finished.out << finished.err;
+  EXPECT_EQ(ReadFileBytes(dir + "/" + copyName), handMadeBytes);
+  for (const std::string& name : {programAside, rulesAside, copyTemp, std::string("varnok.exe.varnok-commit")})
+    EXPECT_FALSE(fs::exists(dir + "/" + name)) << name << " is left";
   StopWine();
 }
 

@@ -125,8 +125,8 @@ void FaultFiles::DropJournal(FsHandle& handle) {
   inner_.DropJournal(handle);
 }
 
-void FaultFiles::List(const std::string& target, std::vector<std::string>& names) {
-  if (!Faulted("List", target)) inner_.List(target, names);
+FsError FaultFiles::List(const std::string& target, std::vector<std::string>& names) {
+  return Faulted("List", target) ? error_ : inner_.List(target, names);
 }
 
 std::string FaultFiles::Identity(const std::string& path) {

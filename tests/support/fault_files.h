@@ -59,7 +59,7 @@ class FaultFiles final : public FileSystem {
                       const std::function<void(const std::string&)>& finishLeft, const char* place) override;
   FsError RewriteJournal(FsHandle handle, const std::string& content) override;
   void DropJournal(FsHandle& handle) override;
-  void List(const std::string& target, std::vector<std::string>& names) override;
+  FsError List(const std::string& target, std::vector<std::string>& names) override;
   std::string Identity(const std::string& path) override;
   void RemoveStale(const std::string& path, const std::vector<std::string>& named, RemoveWhat what) override;
 
