@@ -19,7 +19,7 @@ from browser import Browser, Site, decode_png_rgb  # noqa: E402
 
 # Pointer positions (the sprite's top-left corner), as the native screenshots walk uses.
 InfantryEntry, VehiclesEntry = (40, 35), (40, 45)
-ListRow2, ListRow3, RestOnRow2 = (90, 42), (90, 51), (114, 40)
+ListRow2, ListRow3, RestOnRow2 = (90, 38), (90, 47), (114, 40)
 RestOnPrice, PriceSpot, SaveSpot = (173, 68), (180, 72), (255, 175)
 PointerCentre = 8
 
