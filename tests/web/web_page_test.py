@@ -3,7 +3,7 @@
   Frames         the canvas shows the native program's frames (title, a list, pages)
   SaveAndReload  a typed value's Save downloads the native Save's RULES.INI, and the value
                  is still there after a reload
-  FileInput      a RULES.INI given to the file input is imported
+  FileInput      a RULES.INI given to the file input is imported, and its box closes
   DropRefusal    a file dropped onto the page and refused is shown in the box; the Escape
                  that closes it does not reach the editor, which goes on
   web_page_test.py CASE --site DIR --program FILE --screenshots TOOL --native-edit TOOL"""
@@ -192,6 +192,18 @@ def file_input(page, args, work):
         browser.pump(0.05)
     if "RULES.INI" not in page.status():
         raise Failure("no import summary in the bar: %r" % page.status())
+    # An accepted import says in the box what it changed; the editor waits until it closes.
+    evaluate = browser.evaluate
+    end = time.time() + 5
+    while evaluate("document.getElementById('box').className") != "open" and time.time() < end:
+        browser.pump(0.05)
+    title = evaluate("document.getElementById('box-title').textContent")
+    if title != "Imported; nothing is saved until Save.":
+        raise Failure("no box after the accepted import (title %r)" % title)
+    browser.key("Escape", "Escape", 27)
+    browser.pump(0.3)
+    if evaluate("document.getElementById('box').className") == "open":
+        raise Failure("Escape did not close the box")
     page.bar("save")
     if page.download("RULES.INI") != want:
         raise Failure("the imported values are not those of the file given")
