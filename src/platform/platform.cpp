@@ -50,6 +50,8 @@ void SetWindowTitle(const char* title) { Backend->SetWindowTitle(title); }
 
 bool TakeDroppedFile(std::string& path) { return Backend->TakeDroppedFile(path); }
 
+void SetNumberEntry(bool open) { Backend->SetNumberEntry(open); }
+
 Answer AskYesNo(const char* title, const char* text) {
   if (std::getenv("VARNOK_NO_DIALOG")) return Answer::NoBox;
   return Backend->AskYesNo(title, text);

@@ -51,6 +51,10 @@ void SetWindowTitle(const char* title);
 // Files dropped onto the window, oldest first: false when none is waiting.
 bool TakeDroppedFile(std::string& path);
 
+// A number is being typed from now on (open) or no longer: a host whose keyboard appears
+// on the screen shows it meanwhile.
+void SetNumberEntry(bool open);
+
 // Questions in a modal box over the window.
 enum class Answer : uint8_t { Yes, No, NoBox };
 // Asks with two buttons, Yes and No, No the default (Enter and Escape answer No). NoBox
@@ -93,6 +97,8 @@ class PlatformBackend {
   virtual void SetWindowTitle(const char* title) = 0;
   // A backend without a window never has a dropped file.
   virtual bool TakeDroppedFile(std::string& /*path*/) { return false; }
+  // A host with a keyboard of its own for typing needs no word of it.
+  virtual void SetNumberEntry(bool /*open*/) {}
   // A backend without a window shows no box.
   virtual Answer AskYesNo(const char* /*title*/, const char* /*text*/) { return Answer::NoBox; }
 };

@@ -66,6 +66,7 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, 
   MouseX = maxDigits;
   // Keys typed before the prompt opened are not meant for it.
   FlushKeyboardBuffer();
+  SetNumberEntry(true);
 
   while (!finished) {
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
@@ -117,6 +118,7 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, 
     if (position == static_cast<size_t>(maxDigits) + 1) finished = true;
   }
   FlushKeyboardBuffer();
+  SetNumberEntry(false);
   if (closedByKey) MouseX = 256;
 
   const int16_t result = EntryValue(entry);

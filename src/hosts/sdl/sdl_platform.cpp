@@ -37,22 +37,11 @@ struct SdlPlatform::State {
   SDL_Window* window = nullptr;
   SdlPresenter presenter;
   bool windowChanged = false;  // the window lost its picture: redraw it whole
-  // The close button of the only window sends a close and a quit: one request for both,
-  // answered between events, when a frame is presented or a wait goes on, not while they
-  // are handled (a box asked there lost its first click).
-  bool closeRequested = false;
+  bool closeRequested = false;  // the close button, not answered yet
 
   Clock::time_point epoch = Clock::now();
   int64_t lastPumpNs = std::numeric_limits<int64_t>::min() / 2;
   std::atomic<bool> eventsQueued{false};  // set by SDL for every event it queues
-
-  void AnswerClose() {
-    if (!closeRequested) return;
-    closeRequested = false;
-    if (CloseConfirmed()) EndProgram();
-    SDL_PumpEvents();
-    SDL_FlushEvent(SDL_QUIT);
-  }
 
   void ToggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -129,23 +118,36 @@ void SdlPlatform::CloseScreen() {
 
 void SdlPlatform::Present() {
   State& s = *state_;
-  s.AnswerClose();
   if (!s.window) return;
   if (s.windowChanged) s.presenter.ForceWhole();
   s.windowChanged = false;
   s.presenter.Show(s.window, Screen(), Palette());
 }
 
+// The close button of the only window sends a close and a quit: one request for both,
+// answered once the batch of events is handled, not inside its handling (a box asked
+// there lost its first click).
+void SdlPlatform::Closed() { state_->closeRequested = true; }
+
+void SdlPlatform::AnswerClose() {
+  State& s = *state_;
+  if (!s.closeRequested) return;
+  s.closeRequested = false;
+  if (CloseConfirmed()) EndProgram();
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_QUIT);
+}
+
 void SdlPlatform::Handle(const SDL_Event& event) {
   State& s = *state_;
   switch (event.type) {
     case SDL_QUIT:
-      s.closeRequested = true;
+      Closed();
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          s.closeRequested = true;
+          Closed();
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           if (s.window) KeepMinimumSize(s.window);
@@ -187,6 +189,7 @@ void SdlPlatform::HandleQueued() {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
   InputBatchDone();
+  AnswerClose();
 }
 
 int64_t SdlPlatform::NowNs() {
@@ -198,7 +201,6 @@ void SdlPlatform::SleepUntil(int64_t deadlineNs) {
   State& s = *state_;
   for (;;) {
     Pump();
-    s.AnswerClose();
     if (s.windowChanged) Present();
     const int64_t now = NowNs();
     if (now >= deadlineNs) return;

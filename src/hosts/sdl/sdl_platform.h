@@ -10,7 +10,6 @@ class SdlPlatform final : public HostCore {
   SdlPlatform();
   ~SdlPlatform() override;
 
-  // Yes or No in the window system's message box over the window.
   Answer AskYesNo(const char* title, const char* text) override;
 
   struct State;
@@ -28,6 +27,8 @@ class SdlPlatform final : public HostCore {
   void ShowTitle(const char* title) override;
 
   void Handle(const SDL_Event& event);
+  void Closed();
+  void AnswerClose();
   void HandleQueued();
 
   std::unique_ptr<State> state_;
