@@ -10,6 +10,7 @@
 #include "rule_files/text_file.h"
 #include "store/output_targets.h"
 #include "store/rules_backup.h"
+#include "store/save.h"
 #include "store/settings.h"
 
 namespace {
@@ -68,6 +69,7 @@ int WriteIntoRulesFile(const std::string& path) {
   TextFile file;
   StageText(file, path, merged.text);
   Replacement* staged[2] = {&file.file, &kept};
+  DeliverStaged(staged, keep ? 2 : 1);
   CommitReplacements(staged, keep ? 2 : 1);
   std::fprintf(stderr, "Wrote the tables into %s: %s, %s, %s, %s\n", path.c_str(),
                Count(merged.rewritten, "value rewritten", "values rewritten").c_str(),

@@ -24,11 +24,21 @@ void Save() {
   // The copy goes last: a new name has no old content to put back, so a commit undone after
   // it was in place would leave it behind.
   Replacement* staged[3] = {&settings, &rules.file, &kept};
+  DeliverStaged(staged, keep ? 3 : 2);
   CommitReplacements(staged, keep ? 3 : 2);
   if (keep) {
     std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", RulesFileName, kept.target.c_str());
     std::fflush(stderr);
   }
+}
+
+namespace {
+StagedOutlet Outlet = nullptr;
+}  // namespace
+
+void SetStagedOutlet(StagedOutlet outlet) { Outlet = outlet; }
+void DeliverStaged(Replacement* const* staged, size_t count) {
+  if (Outlet) Outlet(staged, count);
 }
 
 void LoadTables() {

@@ -1,6 +1,10 @@
 // The Save and the start-up load of the tables.
 #pragma once
 
+#include <cstddef>
+
+struct Replacement;
+
 // Finishes a Save that was killed between its renames, then fills the working tables from
 // the program file or the defaults.
 void LoadTables();
@@ -8,3 +12,11 @@ void LoadTables();
 // RULES.INI and the settings block, replaced together or not at all; a failure gives the
 // runtime error report.
 void Save();
+
+// A host whose current folder stands for a folder elsewhere (the page's game folder) takes
+// the staged files of that folder there before they take their places here; a failure
+// there gives the report, and nothing is replaced. Without one, nothing is carried.
+using StagedOutlet = void (*)(Replacement* const* staged, size_t count);
+void SetStagedOutlet(StagedOutlet outlet);
+// Called by every commit of RULES.INI and its kept copy, right before it.
+void DeliverStaged(Replacement* const* staged, size_t count);
