@@ -11,3 +11,9 @@ int VarnokMain(const std::vector<std::string>& startImports = {});
 
 // The Quit test at the end of a frame.
 bool QuitRequested();
+
+// Asked, while the tables differ from what the files hold, before Escape, Quit or the
+// window's close button ends the editor, and before Defaults replaces the tables.
+constexpr const char* QuitQuestion = "Quit without saving? Your changes since the last Save will be lost.";
+constexpr const char* DefaultsQuestion =
+    "Restore the defaults? Your changes since the last Save will be lost.";

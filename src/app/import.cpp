@@ -16,8 +16,9 @@
 namespace {
 
 constexpr const char* ImportPlace = "ImportRules";
-constexpr int SettleMs = 10;
-constexpr int SettleLimitMs = 2000;  // a release the box swallowed is not waited for longer
+
+// Imported files whose other sections a Save does not write, for the next Save to name.
+std::vector<std::string> UnwrittenSections;
 
 // A changed value beyond what its page row steps or prompts through makes the page look odd.
 void AddRangeNotes(ImportReport& report, const std::string& name) {
@@ -59,8 +60,10 @@ ImportReport ImportText(const std::string& text, const std::string& path, bool w
     for (const std::string& note : report.notes) std::fprintf(stderr, "%s\n", note.c_str());
     for (const ValueChange& change : report.changes) std::fprintf(stderr, "%s\n", ChangeLine(change).c_str());
     std::fprintf(stderr, "%s\n", ImportSummary(report, ShownName(path)).c_str());
-    if (const std::string others = OtherSectionsNote(report, ShownName(path)); window && !others.empty())
-      std::fprintf(stderr, "%s\n", others.c_str());
+    if (const std::string others = OtherSectionsNote(report, ShownName(path)); !others.empty()) {
+      if (window) std::fprintf(stderr, "%s\n", others.c_str());
+      UnwrittenSections.push_back(UnwrittenSectionsNote(report, ShownName(path)));
+    }
     SetWorkingTables(tables);
   } else {
     std::fprintf(stderr, "Import of %s refused; nothing was changed.\n", ShownName(path).c_str());
@@ -69,13 +72,25 @@ ImportReport ImportText(const std::string& text, const std::string& path, bool w
   return report;
 }
 
-// The click or key that closed the box must not reach the editor: wait until the button and
-// Escape are let go, and drop what was typed.
-void SettleAfterBox() {
-  FlushKeyboardBuffer();
-  for (int waited = 0; waited < SettleLimitMs && (ButtonDown() || ReadScanCode() == ScanEscape); waited += SettleMs)
-    DelayMs(SettleMs);
-  FlushKeyboardBuffer();
+// Up to BoxProblems lines of a list of `total`, then how many more there are.
+void AddLines(std::string& text, const char* heading, const std::vector<std::string>& lines, size_t total) {
+  if (total == 0) return;
+  text += std::string("\n") + heading + "\n";
+  for (size_t i = 0; i < lines.size() && i < BoxProblems; ++i) text += lines[i] + "\n";
+  if (total > BoxProblems) text += "... and " + std::to_string(total - BoxProblems) + " more\n";
+}
+
+// What an accepted drop did, for one who sees no terminal: the summary, the first changes and
+// notes (the names ignored, with the keys they may mean), and what a Save does with the rest.
+void ShowAccepted(const ImportReport& report, const std::string& path) {
+  std::string text = ImportSummary(report, ShownName(path)) + "\n";
+  std::vector<std::string> changes;
+  for (size_t i = 0; i < report.changes.size() && i < BoxProblems; ++i) changes.push_back(ChangeLine(report.changes[i]));
+  AddLines(text, "Changes:", changes, report.changes.size());
+  AddLines(text, "Notes:", report.notes, report.notes.size());
+  if (const std::string others = OtherSectionsNote(report, ShownName(path)); !others.empty())
+    text += "\n" + others + "\n";
+  if (ShowMessageBox(AcceptedTitle, text.c_str())) SettleAfterBox();
 }
 
 void ShowRefusal(const std::vector<std::string>& problems, int moreProblems) {
@@ -126,6 +141,17 @@ void ImportDroppedFiles() {
       continue;
     }
     ImportReport report = ImportText(ReadText(file), path, true);
-    if (!report.Accepted()) ShowRefusal(report.problems, report.moreProblems);
+    if (report.Accepted())
+      ShowAccepted(report, path);
+    else
+      ShowRefusal(report.problems, report.moreProblems);
   }
 }
+
+void ReportUnwrittenSections() {
+  for (const std::string& note : UnwrittenSections) std::fprintf(stderr, "%s\n", note.c_str());
+  std::fflush(stderr);
+  UnwrittenSections.clear();
+}
+
+void ForgetUnwrittenSections() { UnwrittenSections.clear(); }

@@ -62,6 +62,10 @@ enum class Answer : uint8_t { Yes, No, NoBox };
 // caller then acts as it would without asking.
 Answer AskYesNo(const char* title, const char* text);
 
+// After a box: the click or key that closed it must not reach the program. Waits until the
+// button and Escape are let go (two seconds at most) and drops what was typed.
+void SettleAfterBox();
+
 // What the window's close button asks before the program ends: true ends it. Set by the
 // program; without one a close ends the program at once.
 using CloseQuestion = bool (*)();

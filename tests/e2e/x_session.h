@@ -96,7 +96,7 @@ struct Spot {
   int x, y;
 };
 constexpr Spot VehiclesEntry{40, 45};
-constexpr Spot LightTankRow{80, 42};  // vehicle list row 2
+constexpr Spot LightTankRow{80, 38};  // vehicle list row 2: the sprite's centre on the middle of the name
 constexpr Spot PriceRow{160, 71};     // "Price:" on the vehicle page
 constexpr Spot DefaultsButton{210, 175};
 constexpr Spot SaveButton{255, 175};

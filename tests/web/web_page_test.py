@@ -192,9 +192,6 @@ class Page:
                 return
             time.sleep(0.05)
         differ = sum(1 for i in range(0, len(want), 3) if got[i:i + 3] != want[i:i + 3])
-        if os.environ.get("VARNOK_DEBUG_FRAMES"):
-            open(os.environ["VARNOK_DEBUG_FRAMES"] + "/got.rgb", "wb").write(got)
-            open(os.environ["VARNOK_DEBUG_FRAMES"] + "/want.rgb", "wb").write(want)
         raise Failure("%s: %d of 64000 pixels differ from the native frame" % (what, differ))
 
     def download(self, name, timeout=10):
@@ -437,6 +434,23 @@ def defaults(page, args, work):
     check(open(os.path.join(out, "saved"), "rb").read() == open(os.path.join(plain, "saved"), "rb").read(),
           "the native Defaults did not bring back the built-in values")
     page.wait_title(Title)
+    # The bar's Reset after an edit, then a download: the page's storage keeps no RULES.INI
+    # and no copy of one, and says nothing of a file the editor did not write.
+    on_page(page, out, [("click", WeaponRow)])
+    page.wait_title(Unsaved)
+    page.browser.events.clear()
+    page.browser.send("Runtime.evaluate", {"expression": "document.getElementById('reset').click()"}, wait=False)
+    asked = page.browser.wait_event("Page.javascriptDialogOpening", 5)
+    check(asked is not None and asked["params"]["type"] == "confirm", "Reset did not ask")
+    page.browser.send("Page.handleJavaScriptDialog", {"accept": True})
+    page.browser.pump(0.3)
+    for _ in range(2):
+        page.bar("save")
+        check(page.download("RULES.INI") == open(os.path.join(plain, "saved"), "rb").read(),
+              "the download after Reset is not the built-in values")
+    kept = page.browser.evaluate("FS.readdir('/varnok').filter(n => n !== '.' && n !== '..')")
+    check(kept == ["varnok"], "the page's storage holds %r" % kept)
+    check("not written by this editor" not in page.status(), "the bar says %r" % page.status())
 
 
 def keypad(page, args, work):
@@ -644,8 +658,8 @@ def conventions(page, args, work):
     browser.send("Page.handleJavaScriptDialog", {"accept": True})
     end, message = time.time() + 5, ""
     while "python3 -m http.server" not in message and time.time() < end:
-        browser.pump(0.1)
-        try:
+        time.sleep(0.1)
+        try:  # a page still navigating answers with an error
             message = evaluate("(document.getElementById('message') || {}).textContent || ''")
         except RuntimeError:
             pass

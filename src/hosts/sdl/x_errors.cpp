@@ -5,6 +5,8 @@
 #include <X11/Xproto.h>
 #include <dlfcn.h>
 
+#include <cstring>
+
 namespace {
 
 using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
@@ -47,6 +49,9 @@ std::string MissingXLibraries() {
       dlclose(loaded);
       continue;
     }
+    // A library that fails for want of another (libXext needs libX11) names that one.
+    const char* why = dlerror();
+    if (why && !std::strstr(why, library.file)) continue;
     lines += std::string("The X library ") + library.file + " is missing: install the package " + library.package +
              " (Debian, Ubuntu); the editor needs the X libraries that a desktop has.\n";
   }
