@@ -125,6 +125,10 @@ void PrintNoMouse() {
 
 }  // namespace
 
+void PressSave() { SaveButton(); }
+
+void TablesStored() { SavedTables = WorkingTables(); }
+
 bool QuitRequested() {
   // Quit has no right or bottom bound, and starts left of its highlight.
   return (ButtonDown() && MouseX > 276 && MouseY > 169) || ReadScanCode() == ScanEscape;

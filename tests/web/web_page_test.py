@@ -45,7 +45,7 @@ from browser import Browser, Site, decode_png_rgb  # noqa: E402
 
 # Pointer positions (the sprite's top-left corner), as the native screenshots walk uses.
 InfantryEntry, VehiclesEntry = (40, 35), (40, 45)
-ListRow2, ListRow3, RestOnRow2 = (90, 42), (90, 51), (114, 40)
+ListRow2, ListRow3, RestOnRow2 = (90, 38), (90, 47), (114, 40)
 RestOnPrice, PriceSpot, SaveSpot = (173, 68), (180, 72), (255, 175)
 DefaultsSpot, LowerMore = (210, 175), (90, 159)
 CloakableRow, WeaponRow = (180, 61), (180, 135)  # the vehicle page: a switch, a value 0..36
@@ -279,6 +279,19 @@ def on_page(page, native_out, steps):
                 check(got == f.read(), "%s: the page's RULES.INI is not the native one" % step[1])
 
 
+def differ(out, a, b, what, rest, same=False):
+    """The native run's pictures a and b differ (or are the same) outside the pointer, which
+    rests at rest in both: the steps do what they name."""
+    pictures = []
+    for name in (a, b):
+        with open(os.path.join(out, name + ".png"), "rb") as f:
+            rgb = bytearray(decode_png_rgb(f.read())[2])
+        for y in range(rest[1], min(rest[1] + 17, 200)):
+            rgb[(y * 320 + rest[0]) * 3:(y * 320 + min(rest[0] + 17, 320)) * 3] = bytes(3 * (min(rest[0] + 17, 320) - rest[0]))
+        pictures.append(rgb)
+    check((pictures[0] == pictures[1]) == same, "natively, " + what)
+
+
 def compared(page, native, steps):
     on_page(page, native.run(steps), steps)
 
@@ -332,8 +345,19 @@ def file_input(page, args, work):
     give_file(page, given)
     page.wait_for("document.getElementById('status').textContent.includes('RULES.INI')",
                   "no import summary in the bar")
+    close_box_if_open(page)
     page.bar("save")
     check(page.download("RULES.INI") == want, "the imported values are not those of the file given")
+
+
+def close_box_if_open(page):
+    """The box an accepted import shows, closed by Enter."""
+    try:
+        page.wait_for("document.getElementById('box').classList.contains('open')", "", 2)
+    except Failure:
+        return
+    page.browser.key("Enter", "Enter", 13, "\r")
+    page.wait_for("!document.getElementById('box').classList.contains('open')", "Enter did not close the box")
 
 
 def give_file(page, path):
@@ -371,7 +395,11 @@ def switch_three_clicks(page, args, work):
     steps += [("click", CloakableRow), ("move", RestOnPrice), ("shot", "twice")]
     steps += [("click", CloakableRow), ("move", RestOnPrice), ("shot", "thrice")]
     steps += [("click", SaveSpot), ("idle", 5), ("rules", "saved")]
-    compared(page, Native(args, work), steps)
+    native = Native(args, work)
+    out = native.run(steps)
+    differ(out, "once", "twice", "the switch did not toggle", RestOnPrice)
+    differ(out, "once", "thrice", "the switch toggled twice or not at all", RestOnPrice, same=True)
+    on_page(page, out, steps)
 
 
 def value_clicks_and_hold(page, args, work):
@@ -397,7 +425,10 @@ def more_pages(page, args, work):
     steps = [("title",), ("click", VehiclesEntry), ("move", RestOnRow2), ("shot", "first"),
              ("click", LowerMore), ("move", RestOnRow2), ("shot", "second"),
              ("click", LowerMore), ("move", RestOnRow2), ("shot", "back")]
-    compared(page, Native(args, work), steps)
+    out = Native(args, work).run(steps)
+    differ(out, "first", "second", "More did not page", RestOnRow2)
+    differ(out, "first", "back", "More did not page back", RestOnRow2, same=True)
+    on_page(page, out, steps)
 
 
 def two_saves(page, args, work):
@@ -443,7 +474,7 @@ def defaults(page, args, work):
     asked = page.browser.wait_event("Page.javascriptDialogOpening", 5)
     check(asked is not None and asked["params"]["type"] == "confirm", "Reset did not ask")
     page.browser.send("Page.handleJavaScriptDialog", {"accept": True})
-    page.browser.pump(0.3)
+    page.wait_title(Title)  # the storage holds the defaults now
     for _ in range(2):
         page.bar("save")
         check(page.download("RULES.INI") == open(os.path.join(plain, "saved"), "rb").read(),
@@ -521,6 +552,7 @@ def tab_to_the_bar(page, args, work):
     want = open(os.path.join(native.run(steps + [("click", SaveSpot), ("idle", 5)]), "RULES.INI"), "rb").read()
     check(page.download("RULES.INI") == want, "Enter on Download did not download the native Save")
     check(page.focused() == "save", "Enter on the button moved the focus")
+    page.wait_title(Title)  # the bar's Save is a Save: nothing is left to save
     # Keys on the bar do not reach the editor: Escape there would quit it.
     page.escape()
     page.browser.pump(0.3)
@@ -646,6 +678,8 @@ def conventions(page, args, work):
     give_file(page, given)
     page.wait_for("document.getElementById('status').textContent.includes('RULES.INI')",
                   "no import summary", 10)
+    close_box_if_open(page)
+    page.wait_title(Unsaved)
     box = evaluate("(() => { const s = document.getElementById('status'); const r = s.getBoundingClientRect();"
                    " return [s.scrollWidth, s.clientWidth, r.right, s.textContent.length]; })()")
     check(box[0] <= box[1] and box[2] <= 375, "the summary is cut at 375 px: %r" % box)

@@ -21,7 +21,6 @@
 #include "rule_files/rules_writer.h"
 #include "rules/tables.h"
 #include "store/rules_backup.h"
-#include "store/save.h"
 #include "store/settings.h"
 
 namespace {
@@ -88,7 +87,7 @@ void RunPageRequests() {
   std::string request;
   while (PageTakeRequest(request)) {
     if (request == "save") {
-      Recoverably(Save);
+      PressSave();
     } else if (request == "csv") {
       if (Recoverably([] { ExportCsvFile(CsvFile); })) PageDownload(CsvFile, "RULES.CSV");
       std::remove(CsvFile);
@@ -105,7 +104,7 @@ void RunPageRequests() {
       }
     } else if (request == "reset") {
       RestoreDefaults();
-      Recoverably(SaveSettings);
+      if (Recoverably(SaveSettings)) TablesStored();
     }
     Saved.Notice();
   }
