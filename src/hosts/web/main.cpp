@@ -21,6 +21,7 @@
 #include "rule_files/rules_writer.h"
 #include "rules/tables.h"
 #include "store/rules_backup.h"
+#include "store/save.h"
 #include "store/settings.h"
 
 namespace {
