@@ -931,9 +931,13 @@ def folder_remembered(page, args, work):
     # imports its RULES.INI, the editor's own now.
     page.wait_for("!document.getElementById('write-into').hidden", "the reload forgot the folder", 10)
     page.wait_for("document.getElementById('save').textContent.includes('game')", "Save does not name the folder")
+    # Its import, as a drop's, comes once the title has gone.
+    page.click((0, 0))
+    page.wait_for("document.getElementById('status').textContent.includes('RULES.INI')"
+                  " || document.getElementById('box').classList.contains('open')",
+                  "no import summary after the reload", 10)
     page.browser.pump(0.5)
     close_box_if_open(page)
-    page.click((0, 0))
     page.click(VehiclesEntry)
     page.click(ListRow2)
     page.click(CloakableRow)
