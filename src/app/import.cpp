@@ -72,24 +72,41 @@ ImportReport ImportText(const std::string& text, const std::string& path, bool w
   return report;
 }
 
+// Where a box does not wrap its lines (X11), a long note would stand off the screen.
+constexpr size_t BoxLineWidth = 100;
+
+// The line broken at blanks into lines of at most BoxLineWidth characters where it can be.
+std::string Wrapped(const std::string& line) {
+  std::string out;
+  size_t start = 0;
+  while (line.size() - start > BoxLineWidth) {
+    size_t cut = line.rfind(' ', start + BoxLineWidth);
+    if (cut == std::string::npos || cut <= start) cut = line.find(' ', start + BoxLineWidth);
+    if (cut == std::string::npos) break;
+    out.append(line, start, cut - start).append("\n");
+    start = cut + 1;
+  }
+  return out.append(line, start, std::string::npos);
+}
+
 // Up to BoxProblems lines of a list of `total`, then how many more there are.
 void AddLines(std::string& text, const char* heading, const std::vector<std::string>& lines, size_t total) {
   if (total == 0) return;
   text += std::string("\n") + heading + "\n";
-  for (size_t i = 0; i < lines.size() && i < BoxProblems; ++i) text += lines[i] + "\n";
+  for (size_t i = 0; i < lines.size() && i < BoxProblems; ++i) text += Wrapped(lines[i]) + "\n";
   if (total > BoxProblems) text += "... and " + std::to_string(total - BoxProblems) + " more\n";
 }
 
 // What an accepted drop did, for one who sees no terminal: the summary, the first changes and
 // notes (the names ignored, with the keys they may mean), and what a Save does with the rest.
 void ShowAccepted(const ImportReport& report, const std::string& path) {
-  std::string text = ImportSummary(report, ShownName(path)) + "\n";
+  std::string text = Wrapped(ImportSummary(report, ShownName(path))) + "\n";
   std::vector<std::string> changes;
   for (size_t i = 0; i < report.changes.size() && i < BoxProblems; ++i) changes.push_back(ChangeLine(report.changes[i]));
   AddLines(text, "Changes:", changes, report.changes.size());
   AddLines(text, "Notes:", report.notes, report.notes.size());
   if (const std::string others = OtherSectionsNote(report, ShownName(path)); !others.empty())
-    text += "\n" + others + "\n";
+    text += "\n" + Wrapped(others) + "\n";
   if (ShowMessageBox(AcceptedTitle, text.c_str())) SettleAfterBox();
 }
 

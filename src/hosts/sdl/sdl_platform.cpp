@@ -37,6 +37,7 @@ struct SdlPlatform::State {
   SDL_Window* window = nullptr;
   SdlPresenter presenter;
   bool windowChanged = false;  // the window lost its picture: redraw it whole
+  bool closeRequested = false;  // the close button, not answered yet
 
   Clock::time_point epoch = Clock::now();
   int64_t lastPumpNs = std::numeric_limits<int64_t>::min() / 2;
@@ -123,8 +124,15 @@ void SdlPlatform::Present() {
   s.presenter.Show(s.window, Screen(), Palette());
 }
 
-// The close button of the only window sends a close and a quit: one question for both.
-void SdlPlatform::Closed() {
+// The close button of the only window sends a close and a quit: one request for both,
+// answered once the batch of events is handled, not inside its handling (a box asked
+// there lost its first click).
+void SdlPlatform::Closed() { state_->closeRequested = true; }
+
+void SdlPlatform::AnswerClose() {
+  State& s = *state_;
+  if (!s.closeRequested) return;
+  s.closeRequested = false;
   if (CloseConfirmed()) EndProgram();
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_QUIT);
@@ -181,6 +189,7 @@ void SdlPlatform::HandleQueued() {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
   InputBatchDone();
+  AnswerClose();
 }
 
 int64_t SdlPlatform::NowNs() {

@@ -28,6 +28,7 @@ class SdlPlatform final : public HostCore {
 
   void Handle(const SDL_Event& event);
   void Closed();
+  void AnswerClose();
   void HandleQueued();
 
   std::unique_ptr<State> state_;
