@@ -17,6 +17,8 @@ constexpr int ObjectCount = InfantryCount + VehicleCount + BuildingCount;
 int ObjectNumber(const ObjectRef& object);
 // The object whose section name this is (any case), or false.
 bool FindObject(std::string_view section, ObjectRef& object);
+// The object whose section name a misspelt section name is nearest, if one is near enough.
+bool NearestObject(std::string_view section, ObjectRef& object);
 // The category's word with its article: "an infantry", "a vehicle".
 std::string ArticleWord(Category category);
 // Edits (a letter added, left out, changed, or two swapped) from a to b, in any case.
