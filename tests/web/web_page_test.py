@@ -440,15 +440,15 @@ def two_saves(page, args, work):
     page.wait_title(Title)
 
 
-def answer_if_asked(page, yes):
-    """The page's question, where the editor asks one: answered by its button."""
-    try:
-        page.wait_for("document.getElementById('question').classList.contains('open')", "", 1)
-    except Failure:
-        return False
+def answer_question(page, yes, starts):
+    """The page's question, which the editor asks before it drops unsaved changes,
+    answered by its button."""
+    page.wait_for("document.getElementById('question').classList.contains('open')",
+                  "no question before the unsaved changes were dropped", 10)
+    text = page.browser.evaluate("document.getElementById('question-text').textContent")
+    check(text.startswith(starts), "the question is %r" % text)
     page.browser.evaluate("document.getElementById('question-%s').click()" % ("yes" if yes else "no"))
-    page.browser.pump(0.2)
-    return True
+    page.wait_for("!document.getElementById('question').classList.contains('open')", "the question stayed open")
 
 
 def defaults(page, args, work):
@@ -457,7 +457,7 @@ def defaults(page, args, work):
     compared(page, native, edited)
     page.wait_title(Unsaved)
     page.click(DefaultsSpot)
-    answer_if_asked(page, True)
+    answer_question(page, True, "Restore the defaults?")
     rest = [("move", RestOnPrice), ("shot", "defaults"), ("click", SaveSpot), ("idle", 5), ("rules", "saved")]
     out = native.run(LightTank + [("click", CloakableRow), ("click", WeaponRow), ("click", DefaultsSpot)] + rest)
     on_page(page, out, rest)
