@@ -71,17 +71,6 @@ ImportReport ReadAndReport(const std::string& text, const std::string& path, boo
   return report;
 }
 
-ImportReport ImportText(const std::string& text, const std::string& path, bool window) {
-  TablesImage tables = WorkingTables();
-  ImportReport report = ReadAndReport(text, path, window, tables);
-  if (report.Accepted()) {
-    if (!OtherSectionsNote(report, ShownName(path)).empty())
-      UnwrittenSections.push_back(UnwrittenSectionsNote(report, ShownName(path)));
-    SetWorkingTables(tables);
-  }
-  return report;
-}
-
 // Where a box does not wrap its lines (X11), a long note would stand off the screen.
 constexpr size_t BoxLineWidth = 100;
 
@@ -116,8 +105,19 @@ void ShowAccepted(const ImportReport& report, const std::string& path) {
   AddLines(text, "Changes:", changes, report.changes.size());
   AddLines(text, "Notes:", report.notes, report.notes.size());
   if (const std::string others = OtherSectionsNote(report, ShownName(path)); !others.empty())
-    text += "\n" + Wrapped(others) + "\n";
+    text.append("\n").append(Wrapped(others)).append("\n");  // appended: GCC 12 gives -Wrestrict on literal + string
   if (ShowMessageBox(AcceptedTitle, text.c_str())) SettleAfterBox();
+}
+
+ImportReport ImportText(const std::string& text, const std::string& path, bool window) {
+  TablesImage tables = WorkingTables();
+  ImportReport report = ReadAndReport(text, path, window, tables);
+  if (report.Accepted()) {
+    SetWorkingTables(tables);
+    if (!OtherSectionsNote(report, ShownName(path)).empty())
+      UnwrittenSections.push_back(UnwrittenSectionsNote(report, ShownName(path)));
+  }
+  return report;
 }
 
 void ShowRefusal(const std::vector<std::string>& problems, int moreProblems) {
