@@ -10,14 +10,15 @@ if(VARNOK_WEB_SITE AND TARGET screenshots_tool)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   foreach(case Frames SaveAndReload FileInput DropRefusal SwitchThreeClicks ValueClicksAndHold MorePages
                TwoSaves Defaults Keypad TapEntry TabToTheBar LeavingWithEdits WithoutIndexedDB
-               FailedSave Conventions)
+               FailedSave Conventions FolderSave FolderWriteInto FolderFailure FolderRemembered Manifest
+               NewVersion)
     add_test(NAME WebPage.${case}
       COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/web/web_page_test.py ${case}
         --site ${VARNOK_WEB_SITE} --program ${CMAKE_BINARY_DIR}/varnok
         --screenshots $<TARGET_FILE:screenshots_tool> --native-run $<TARGET_FILE:native_run>)
     set_tests_properties(WebPage.${case} PROPERTIES TIMEOUT 180 LABELS web)
     # The page's boxes are the page's own: the tests that show them leave the variable out.
-    if(NOT case MATCHES "^(DropRefusal|LeavingWithEdits|FailedSave|Defaults)$")
+    if(NOT case MATCHES "^(DropRefusal|LeavingWithEdits|FailedSave|Defaults|FolderFailure)$")
       set_tests_properties(WebPage.${case} PROPERTIES ENVIRONMENT "VARNOK_NO_DIALOG=1")
     endif()
   endforeach()

@@ -25,7 +25,8 @@ cmake --build "$web" -j "$jobs"
 site="$web/site"
 rm -rf "$site"
 mkdir -p "$site"
-cp "$root"/src/hosts/web/page/{index.html,page.js,offline.js} "$web/varnok.js" "$web/varnok.wasm" "$site/"
+page="$root/src/hosts/web/page"
+cp "$page"/{index.html,page.js,manifest.webmanifest} "$web/varnok.js" "$web/varnok.wasm" "$site/"
 # The program file: a 64-byte MZ header whose image is itself (one page of 64 bytes), then
 # the title picture; a Save appends the tables behind it.
 "$host/tools/title_art" "$web/title.idx"
@@ -34,5 +35,15 @@ cp "$root"/src/hosts/web/page/{index.html,page.js,offline.js} "$web/varnok.js" "
 "$host/tools/append_picture" "$web/stub.img" "$web/title.orb" "$site/varnok"
 # The tab's icon is the program's own.
 "$host/tools/icon_encode" "$site/favicon.ico"
+# The installed app's icons: the program's own, one of them on the manifest's background.
+background="$(sed -n 's/.*"background_color": *"#\([0-9a-fA-F]\{6\}\)".*/\1/p' "$page/manifest.webmanifest")"
+"$host/tools/icon_encode" --png 192 "$site/icon-192.png"
+"$host/tools/icon_encode" --png 512 "$site/icon-512.png"
+"$host/tools/icon_encode" --maskable 512 "$background" "$site/icon-maskable-512.png"
+# The offline cache is named after the site's files: a new site is a new cache, which
+# replaces the old one.
+version="$(cd "$site" && cat index.html page.js manifest.webmanifest varnok.js varnok.wasm varnok favicon.ico icon-*.png | sha256sum | cut -c1-16)"
+sed "s/^const Version = '.*';$/const Version = '$version';/" "$page/offline.js" >"$site/offline.js"
+grep -q "^const Version = '$version';$" "$site/offline.js"
 chmod 644 "$site"/*
 echo "Web page: $site"

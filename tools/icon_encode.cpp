@@ -1,9 +1,15 @@
 // Writes the Windows icon file of the program: the program's icon picture in each size of
 // ProgramIconSizes, the small ones as 32-bit bitmaps, 256 pixels as PNG (as Windows
-// expects for that size, and a fraction of the bitmap's size).
+// expects for that size, and a fraction of the bitmap's size). The web page's icons are
+// single PNGs: the icon alone, or for launchers that cut their own shape ("maskable") the
+// icon inside the middle circle of 80 % over a background colour given as RRGGBB.
 //   icon_encode <icon.ico>
+//   icon_encode --png SIZE <icon.png>
+//   icon_encode --maskable SIZE RRGGBB <icon.png>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -181,11 +187,43 @@ Bytes Bitmap(const std::vector<uint32_t>& argb, int size) {
   return b;
 }
 
+bool WriteFile(const char* path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) std::fprintf(stderr, "icon_encode: cannot write %s\n", path);
+  return static_cast<bool>(out);
+}
+
+// The icon centred on an opaque background, small enough that its corners stay inside
+// the circle of 40 % of size around the middle: a square of 9/16 of the size.
+std::vector<uint32_t> Maskable(int size, uint32_t background) {
+  const int inner = size * 9 / 16, offset = (size - inner) / 2;
+  const std::vector<uint32_t> icon = ProgramIconPixels(inner);
+  std::vector<uint32_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size), 0xFF000000u | background);
+  for (int y = 0; y < inner; ++y)
+    for (int x = 0; x < inner; ++x) {
+      const uint32_t p = icon[static_cast<size_t>(y * inner + x)];
+      if ((p >> 24) != 0) pixels[static_cast<size_t>((y + offset) * size + x + offset)] = p;
+    }
+  return pixels;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: icon_encode <icon.ico>\n");
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const int size = argc > 3 ? std::atoi(argv[2]) : 0;
+  if (mode == "--png" && argc == 4 && size >= 16 && size <= 1024)
+    return WriteFile(argv[3], Png(ProgramIconPixels(size), size)) ? 0 : 1;
+  char* end = nullptr;
+  const unsigned long colour = argc == 5 ? std::strtoul(argv[3], &end, 16) : 0;
+  if (mode == "--maskable" && argc == 5 && size >= 16 && size <= 1024 && end && *end == '\0' &&
+      std::strlen(argv[3]) == 6)
+    return WriteFile(argv[4], Png(Maskable(size, static_cast<uint32_t>(colour)), size)) ? 0 : 1;
+  if (argc != 2 || mode.rfind("--", 0) == 0) {
+    std::fprintf(stderr,
+                 "usage: icon_encode <icon.ico> | --png SIZE <icon.png> | --maskable SIZE RRGGBB <icon.png>\n");
     return 2;
   }
   std::vector<Bytes> images;
@@ -212,12 +250,5 @@ int main(int argc, char** argv) {
   }
   for (const Bytes& image : images) ico.insert(ico.end(), image.begin(), image.end());
 
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "icon_encode: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  return WriteFile(argv[1], ico) ? 0 : 1;
 }

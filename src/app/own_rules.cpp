@@ -13,6 +13,7 @@
 #include "rules/fields.h"
 #include "store/output_targets.h"
 #include "store/rules_backup.h"
+#include "store/save.h"
 #include "store/settings.h"
 
 namespace {
@@ -103,6 +104,7 @@ int WriteIntoRulesFile(const std::string& path) {
   StageText(file, path, merged.text);
   file.file.seen = old.seen;  // the file that was read and merged
   Replacement* staged[2] = {&file.file, &kept};
+  DeliverStaged(staged, keep ? 2 : 1);
   CommitReplacements(staged, keep ? 2 : 1);
   std::fprintf(stderr, "Wrote the tables into %s: %s, %s, %s, %s\n", path.c_str(),
                Count(merged.rewritten, "value rewritten", "values rewritten").c_str(),

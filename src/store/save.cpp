@@ -35,6 +35,7 @@ void Save() {
     // The copy goes last: a new name has no old content to put back, so a commit undone after
     // it was in place would leave it behind.
     Replacement* staged[3] = {&settings, &rules.file, &kept};
+    DeliverStaged(staged, keep ? 3 : 2);
     std::string changed;
     if (!TryCommitReplacements(staged, keep ? 3 : 2, changed)) {
       if (attempt == Attempts) ChangedWhileRead(changed, settings.place);
@@ -47,6 +48,15 @@ void Save() {
     }
     return;
   }
+}
+
+namespace {
+StagedOutlet Outlet = nullptr;
+}  // namespace
+
+void SetStagedOutlet(StagedOutlet outlet) { Outlet = outlet; }
+void DeliverStaged(Replacement* const* staged, size_t count) {
+  if (Outlet) Outlet(staged, count);
 }
 
 void LoadTables(bool forSave) {

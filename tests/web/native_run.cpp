@@ -8,6 +8,7 @@
 //   move=X,Y     the pointer to X,Y, no button
 //   key=CODE     a key pressed for a frame and let go (scan code set 1 make code)
 //   idle=N       N frames without input
+//   drop=FILE    FILE dropped onto the window, and a frame for it to take effect
 //   shot=NAME    NAME.png: the screen shown after the frame of the step before
 //   rules=NAME   NAME: the RULES.INI that the Saves up to the step before wrote
 #include <cstdio>
@@ -79,6 +80,12 @@ int main(int argc, char** argv) {
       const auto code = static_cast<uint8_t>(std::atoi(value.c_str()));
       frame(std::nullopt, false, code);
       frame(std::nullopt, false, static_cast<uint8_t>(code | BreakBit));
+    } else if (verb == "drop" && !value.empty()) {
+      ScriptInput input;
+      input.drop = value;
+      platform.Add(input);
+      ++frames;
+      frame(std::nullopt, false);
     } else if (verb == "idle" && !value.empty()) {
       for (int n = std::atoi(value.c_str()); n > 0; --n) frame(std::nullopt, false);
     } else if ((verb == "shot" || verb == "rules") && !value.empty() && frames > 0) {

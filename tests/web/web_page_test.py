@@ -19,10 +19,22 @@ each run is compared with the native editor on the same input (native_run):
   WithoutIndexedDB   a browser without IndexedDB starts with the built-in values and says so
   FailedSave         a Save whose storage write fails shows its report; the page goes on
   Conventions        file://, offline with a query, favicon, names, the summary at 375 px
+  FolderSave         a game folder's RULES.INI imported; Save writes the desktop's bytes there
+                     and keeps the user's file; over the editor's own file it keeps no copy
+  FolderWriteInto    Write into RULES.INI changes only the edited line, as --write-into
+  FolderFailure      a folder that refuses the write: reported, nothing changed, the page goes
+                     on; a file changed since it was read is not replaced unseen
+  FolderRemembered   a reload opens the folder again
+  Manifest           the manifest, its colours and icons; no installability errors
+  NewVersion         a new site replaces the old cache; the page says so once and takes it
+                     at the next reload
   web_page_test.py CASE --site DIR --program FILE --screenshots TOOL --native-run TOOL"""
 import argparse
+import base64
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -73,14 +85,18 @@ class Page:
         while time.time() < end:
             try:  # a page still navigating answers with an error
                 if self.browser.evaluate(ready) and any(self.browser.frame()):
-                    self.rect = self.browser.evaluate(
-                        "(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
-                        " return [r.left, r.top, r.width, r.height]; })()")
+                    self.measure()
                     return
             except RuntimeError:
                 pass
             time.sleep(0.05)
         raise Failure("the page never showed a frame")
+
+    # Where the canvas is: a bar that wraps a long line moves it.
+    def measure(self):
+        self.rect = self.browser.evaluate(
+            "(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height]; })()")
 
     # A reload: the old page is marked, so that it is not taken for the new one.
     def reload(self):
@@ -90,6 +106,7 @@ class Page:
 
     # The host position whose frame pixel puts the sprite's corner at (x, y).
     def host(self, spot):
+        self.measure()
         left, top, width, height = self.rect
         return (left + (spot[0] + PointerCentre + 0.5) * width / 320,
                 top + (spot[1] + PointerCentre + 0.5) * height / 200)
@@ -227,7 +244,7 @@ class Native:
             kind = step[0]
             if kind in ("click", "move"):
                 words.append("%s=%d,%d" % (kind, step[1][0], step[1][1]))
-            elif kind in ("key", "idle", "shot", "rules"):
+            elif kind in ("key", "idle", "shot", "rules", "drop"):
                 words.append("%s=%s" % (kind, step[1]))
             else:
                 words.append(kind)
@@ -523,9 +540,13 @@ def tab_to_the_bar(page, args, work):
     steps = LightTank + [("click", CloakableRow), ("move", RestOnPrice), ("shot", "edited")]
     compared(page, native, steps)
     page.wait_for("document.activeElement === document.getElementById('canvas')", "the canvas has no focus")
+    # The bar's buttons as shown (the game folder's only where the browser has folder access).
+    shown = page.browser.evaluate("Array.from(document.querySelectorAll('#bar button'))"
+                                  ".filter(b => !b.hidden).map(b => b.id)")
     page.tab()
     check(page.focused() == "import", "Tab went to %r, not the bar's first button" % page.focused())
-    page.tab()
+    for _ in range(shown.index("save")):
+        page.tab()
     check(page.focused() == "save", "Tab went to %r, not the bar's Download" % page.focused())
     page.browser.key("Enter", "Enter", 13, "\r")
     want = open(os.path.join(native.run(steps + [("click", SaveSpot), ("idle", 5)]), "RULES.INI"), "rb").read()
@@ -537,16 +558,17 @@ def tab_to_the_bar(page, args, work):
     page.browser.pump(0.3)
     check(not page.dialog_open("ended"), "Escape on a bar button reached the editor")
     page.tab()
+    check(page.focused() == "csv", "Tab from Download went to %r" % page.focused())
     page.browser.key(" ", "Space", 32, " ")
     check(len(page.download("RULES.CSV")) > 0, "Space on Export CSV gave nothing")
-    page.tab(back=True)
-    page.tab(back=True)
+    for _ in range(shown.index("csv")):
+        page.tab(back=True)
     check(page.focused() == "import", "Shift+Tab went to %r" % page.focused())
-    for _ in range(4):
+    for _ in range(len(shown)):
         page.tab()
     check(page.focused() == "canvas", "Tab from the bar's last button went to %r" % page.focused())
     page.tab(back=True)
-    check(page.focused() == "reset", "Shift+Tab from the canvas went to %r" % page.focused())
+    check(page.focused() == shown[-1], "Shift+Tab from the canvas went to %r" % page.focused())
     page.tab()
     page.expect_frame(os.path.join(native.run(steps), "edited.png"), "the page after the bar")
     page.escape()
@@ -677,13 +699,337 @@ def conventions(page, args, work):
             pass
     check("python3 -m http.server" in message, "a page opened as a file says %r" % message)
 
+# A user's own RULES.INI in the game folder: a comment, a section the editor does not edit,
+# two objects with a partial section each, a comment behind a value.
+HandMade = (b"; my own rules\r\n[General]\r\nGrowthRate=2\r\n\r\n[1TNK]\r\nCost=777 ; cheaper\r\nSpeed=9\r\n"
+            b"\r\n[DOG]\r\nCost=1234\r\n")
+KeptCopyName = re.compile(r"^RULES\.INI\.bak-\d{8}-\d{6}(-\d+)?$")
+GameFolder = "navigator.storage.getDirectory().then((root) => root.getDirectoryHandle('game', {create: true}))"
+
+
+def put_folder(page, files):
+    """An origin-private folder 'game' holding files (name: bytes), and nothing else."""
+    page.browser.evaluate("""(async () => {
+        const root = await navigator.storage.getDirectory();
+        await root.removeEntry('game', {recursive: true}).catch(() => {});
+        const folder = await root.getDirectoryHandle('game', {create: true});
+        for (const [name, data] of Object.entries(%s)) {
+          const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+          const writable = await (await folder.getFileHandle(name, {create: true})).createWritable();
+          await writable.write(bytes);
+          await writable.close();
+        }
+        return true;
+      })()""" % json.dumps({name: base64.b64encode(data).decode() for name, data in files.items()}), awaiting=True)
+
+
+def folder_files(page):
+    """Every file of the origin-private folder 'game': name -> bytes."""
+    listed = page.browser.evaluate("""(async () => {
+        const folder = await %s;
+        const files = {};
+        for await (const [name, handle] of folder.entries()) {
+          const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+          let s = '';
+          for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+          files[name] = btoa(s);
+        }
+        return files;
+      })()""" % GameFolder, awaiting=True)
+    return {name: base64.b64decode(data) for name, data in listed.items()}
+
+
+def kept_copies(files):
+    return {name: data for name, data in files.items() if name.startswith("RULES.INI.bak-")}
+
+
+def wait_folder(page, what, condition, timeout=10):
+    end = time.time() + timeout
+    while time.time() < end:
+        files = folder_files(page)
+        if condition(files):
+            return files
+        page.browser.pump(0.1)
+    raise Failure("%s; the folder holds %r" % (what, sorted(files)))
+
+
+def close_box_if_open(page):
+    if page.dialog_open("box"):
+        page.browser.evaluate("document.getElementById('box-ok').click()")
+        page.browser.pump(0.2)
+
+
+def use_folder(page, imported=True):
+    """The page's folder function with the origin-private folder; with a RULES.INI there,
+    its import's summary comes (in the bar, and in a box where the page shows one)."""
+    page.browser.evaluate("document.getElementById('status').textContent = ''")
+    page.browser.evaluate("%s.then((folder) => varnokUseFolder(folder))" % GameFolder, awaiting=True)
+    if imported:
+        page.wait_for("document.getElementById('status').textContent.includes('RULES.INI')"
+                      " || document.getElementById('box').classList.contains('open')",
+                      "no import summary after the folder was opened", 10)
+        page.browser.pump(0.5)
+        close_box_if_open(page)
+    page.measure()
+    check(not page.browser.evaluate("document.getElementById('write-into').hidden"),
+          "no Write into RULES.INI with a folder open")
+
+
+def native_program_run(args, work, name, files, options):
+    """The native program in a folder of its own holding files: its options run there;
+    the folder's files afterwards, without the program file."""
+    folder = os.path.join(work, name)
+    os.mkdir(folder)
+    shutil.copy(args.program, os.path.join(folder, "varnok"))
+    for file, data in files.items():
+        with open(os.path.join(folder, file), "wb") as f:
+            f.write(data)
+    subprocess.run([os.path.join(folder, "varnok"), *options], cwd=folder, check=True,
+                   env={**os.environ, "VARNOK_NO_DIALOG": "1"}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return {f: open(os.path.join(folder, f), "rb").read() for f in os.listdir(folder) if f != "varnok"}
+
+
+def folder_save(page, args, work):
+    native = Native(args, work)
+    hand = os.path.join(work, "hand.ini")
+    with open(hand, "wb") as f:
+        f.write(HandMade)
+    put_folder(page, {"RULES.INI": HandMade})
+    page.click((0, 0))
+    use_folder(page)
+    # The import's values on the page, as the native editor shows them after the same drop.
+    shown = [("click", VehiclesEntry), ("click", ListRow2), ("move", RestOnPrice), ("shot", "imported")]
+    on_page(page, native.run([("title",), ("drop", hand)] + shown), shown)
+    page.wait_title(Unsaved)
+    # Save writes the desktop's bytes into the folder and keeps the user's file beside them.
+    page.click(SaveSpot)
+    files = wait_folder(page, "the Save wrote nothing into the folder", lambda f: f.get("RULES.INI") != HandMade)
+    desktop = native_program_run(args, work, "desktop", {}, ["--import", hand, "--save"])
+    check(files["RULES.INI"] == desktop["RULES.INI"], "the folder's RULES.INI is not the desktop's Save")
+    copies = kept_copies(files)
+    check(len(copies) == 1 and all(KeptCopyName.match(n) for n in copies), "kept copies: %r" % sorted(copies))
+    check(list(copies.values()) == [HandMade], "the kept copy is not the user's file")
+    check(set(files) == {"RULES.INI"} | set(copies), "the folder holds %r" % sorted(files))
+    page.wait_title(Title)
+    page.no_download(0.3)
+    # The file there is the editor's own now: an edit's Save replaces it and keeps no copy.
+    page.click(CloakableRow)
+    page.click(SaveSpot)
+    again = wait_folder(page, "the second Save wrote nothing",
+                        lambda f: f.get("RULES.INI") not in (None, files["RULES.INI"]))
+    edited = native.run([("title",), ("drop", hand), ("click", VehiclesEntry), ("click", ListRow2),
+                         ("click", SaveSpot), ("click", CloakableRow), ("click", SaveSpot), ("idle", 5),
+                         ("rules", "edited")])
+    check(again["RULES.INI"] == open(os.path.join(edited, "edited"), "rb").read(),
+          "the second Save is not the desktop's")
+    check(kept_copies(again) == copies, "a Save over the editor's own file kept a copy: %r" % sorted(again))
+    page.wait_title(Title)
+
+
+def folder_write_into(page, args, work):
+    hand, change = os.path.join(work, "hand.ini"), os.path.join(work, "change.ini")
+    with open(hand, "wb") as f:
+        f.write(HandMade)
+    with open(change, "wb") as f:
+        f.write(b"[1TNK]\r\nCost=900\r\n")
+    put_folder(page, {"RULES.INI": HandMade})
+    page.click((0, 0))
+    use_folder(page)
+    page.browser.evaluate("document.getElementById('status').textContent = ''")
+    give_file(page, change)
+    page.wait_for("document.getElementById('status').textContent.includes('change.ini')"
+                  " || document.getElementById('box').classList.contains('open')", "no summary of change.ini")
+    page.browser.pump(0.5)
+    close_box_if_open(page)
+    page.measure()
+    page.bar("write-into")
+    files = wait_folder(page, "Write into RULES.INI changed nothing", lambda f: f.get("RULES.INI") != HandMade)
+    desktop = native_program_run(args, work, "desktop", {"RULES.INI": HandMade},
+                                 ["--import", "RULES.INI", "--import", change, "--write-into", "RULES.INI"])
+    check(files["RULES.INI"] == desktop["RULES.INI"], "the folder's RULES.INI is not the desktop's --write-into")
+    old, new = HandMade.split(b"\r\n"), files["RULES.INI"].split(b"\r\n")
+    differing = [(a, b) for a, b in zip(old, new) if a != b]
+    check(len(old) == len(new) and differing == [(b"Cost=777 ; cheaper", b"Cost=900 ; cheaper")],
+          "lines changed besides the edited one: %r" % differing)
+    copies = kept_copies(files)
+    check(list(copies.values()) == [HandMade], "no kept copy of the user's file: %r" % sorted(files))
+    check(kept_copies(desktop).keys() and list(kept_copies(desktop).values()) == [HandMade],
+          "the desktop kept no copy")
+    # With nothing more to change, the file is left alone and no copy is made.
+    page.bar("write-into")
+    page.browser.pump(1.0)
+    check(folder_files(page) == files, "a write with nothing to change touched the folder")
+
+
+def folder_failure(page, args, work):
+    put_folder(page, {"RULES.INI": HandMade})
+    page.click((0, 0))
+    use_folder(page)
+    page.wait_title(Unsaved)
+    # The folder's files turn read-only: every write into it is refused.
+    page.browser.evaluate("""(() => {
+        window.varnokWritable = FileSystemFileHandle.prototype.createWritable;
+        FileSystemFileHandle.prototype.createWritable = function () {
+          return Promise.reject(new DOMException('the file is read-only', 'NoModificationAllowedError'));
+        };
+      })()""")
+    for how in ("button", "bar"):
+        if how == "button":
+            page.click(SaveSpot)
+        else:
+            page.bar("save")
+        page.wait_for("document.getElementById('box').classList.contains('open')",
+                      "no report of the refused write (%s)" % how, 10)
+        report = page.browser.evaluate("document.getElementById('box-text').textContent")
+        check("RULES.INI" in report and "read-only" in report, "the box says %r" % report)
+        check(folder_files(page) == {"RULES.INI": HandMade}, "a refused Save changed the folder (%s)" % how)
+        page.browser.evaluate("document.getElementById('box-ok').click()")
+        page.browser.pump(0.3)
+        check(not page.dialog_open("ended"), "the page ended")
+        page.wait_title(Unsaved)
+    # An edit, so that the write into RULES.INI has a line to change.
+    for spot in (VehiclesEntry, ListRow2, CloakableRow):
+        page.click(spot)
+    page.bar("write-into")
+    page.wait_for("document.getElementById('box').classList.contains('open')", "no report of a refused write-into", 10)
+    page.browser.evaluate("document.getElementById('box-ok').click()")
+    check(folder_files(page) == {"RULES.INI": HandMade}, "a refused write-into changed the folder")
+    page.no_download(0.3)
+    # Writable again, the next Save goes through.
+    page.browser.evaluate("FileSystemFileHandle.prototype.createWritable = window.varnokWritable")
+    page.click(SaveSpot)
+    files = wait_folder(page, "the Save after the refusal wrote nothing", lambda f: f.get("RULES.INI") != HandMade)
+    check(list(kept_copies(files).values()) == [HandMade], "no kept copy after the refusal")
+    page.wait_title(Title)
+    # A RULES.INI changed by another program after the editor read it is not replaced
+    # unseen: that Save is refused, and the next keeps the new file as a copy.
+    changed = files["RULES.INI"].replace(b"Cost=", b"Cost= ", 1)
+    put_folder(page, {**files, "RULES.INI": changed})
+    page.click(CloakableRow)
+    page.click(SaveSpot)
+    page.wait_for("document.getElementById('box').classList.contains('open')", "no report of the changed file", 10)
+    check("changed" in page.browser.evaluate("document.getElementById('box-text').textContent"), "wrong report")
+    page.browser.evaluate("document.getElementById('box-ok').click()")
+    check(folder_files(page)["RULES.INI"] == changed, "a file changed since it was read was replaced")
+    page.browser.pump(0.3)
+    page.click(SaveSpot)
+    after = wait_folder(page, "the next Save wrote nothing", lambda f: f.get("RULES.INI") != changed)
+    check(sorted(kept_copies(after).values()) == sorted([HandMade, changed]),
+          "the changed file was not kept: %r" % sorted(after))
+
+
+def folder_remembered(page, args, work):
+    put_folder(page, {"RULES.INI": HandMade})
+    page.click((0, 0))
+    use_folder(page)
+    page.click(SaveSpot)
+    saved = wait_folder(page, "the Save wrote nothing", lambda f: f.get("RULES.INI") != HandMade)
+    page.wait_title(Title)
+    page.wait_for("Module.page.stored >= 1", "the tables never reached the storage", 10)
+    page.reload()
+    # The next visit opens the folder again (an origin-private one needs no new grant) and
+    # imports its RULES.INI, the editor's own now.
+    page.wait_for("!document.getElementById('write-into').hidden", "the reload forgot the folder", 10)
+    page.wait_for("document.getElementById('save').textContent.includes('game')", "Save does not name the folder")
+    # Its import, as a drop's, comes once the title has gone.
+    page.click((0, 0))
+    page.wait_for("document.getElementById('status').textContent.includes('RULES.INI')"
+                  " || document.getElementById('box').classList.contains('open')",
+                  "no import summary after the reload", 10)
+    page.browser.pump(0.5)
+    close_box_if_open(page)
+    page.click(VehiclesEntry)
+    page.click(ListRow2)
+    page.click(CloakableRow)
+    page.click(SaveSpot)
+    after = wait_folder(page, "a Save after the reload wrote nothing", lambda f: f["RULES.INI"] != saved["RULES.INI"])
+    check(kept_copies(after) == kept_copies(saved), "a Save over the editor's own file kept a copy")
+    page.no_download(0.3)
+
+
+def manifest(page, args, work):
+    evaluate = page.browser.evaluate
+    href = evaluate("document.querySelector('link[rel=manifest]').href")
+    data = evaluate("fetch(%s).then((r) => r.json())" % json.dumps(href), awaiting=True)
+    check(data["name"] == "Varnok - editor" and data.get("short_name"), "names: %r" % data)
+    check(data["display"] == "standalone" and data["start_url"], "display and start: %r" % data)
+    # The colours are the title picture's: its most common colour, and one it draws with.
+    title = page.browser.frame()
+    counts = {}
+    for i in range(0, len(title), 3):
+        counts[title[i:i + 3]] = counts.get(title[i:i + 3], 0) + 1
+    background = bytes.fromhex(data["background_color"][1:])
+    check(max(counts, key=counts.get) == background, "the background %s is not the title's" % data["background_color"])
+    check(bytes.fromhex(data["theme_color"][1:]) in counts, "the theme %s is not in the title" % data["theme_color"])
+    sizes = {}
+    for icon in data["icons"]:
+        with open(os.path.join(args.site, icon["src"]), "rb") as f:
+            width, height, rgb = decode_png_rgb(f.read())
+        check(icon["sizes"] == "%dx%d" % (width, height), "%s is %dx%d" % (icon["src"], width, height))
+        sizes.setdefault(width, []).append(icon.get("purpose", "any"))
+        if "maskable" in icon.get("purpose", ""):
+            # Outside the middle circle of 80 % a launcher may cut: the background alone.
+            centre = (width - 1) / 2
+            outside = [(x, y) for y in range(height) for x in range(width)
+                       if (x - centre) ** 2 + (y - centre) ** 2 > (0.4 * width) ** 2]
+            cut = [p for p in outside if rgb[(p[1] * width + p[0]) * 3:(p[1] * width + p[0]) * 3 + 3] != background]
+            check(not cut, "the maskable icon draws %d pixels outside its safe circle" % len(cut))
+            check(len(set(rgb[i:i + 3] for i in range(0, len(rgb), 3))) > 2, "the maskable icon shows no icon")
+    check(192 in sizes and 512 in sizes and any("maskable" in p for ps in sizes.values() for p in ps),
+          "icons: %r" % sizes)
+    evaluate("navigator.serviceWorker.ready.then(() => true)", awaiting=True)
+    errors = page.browser.send("Page.getInstallabilityErrors")["installabilityErrors"]
+    check(errors == [], "installability errors: %r" % errors)
+    parsed = page.browser.send("Page.getAppManifest")
+    check(parsed.get("errors") == [], "manifest errors: %r" % parsed.get("errors"))
+
+
+VersionLine = re.compile(r"^const Version = '([^']*)';$", re.M)
+
+
+def new_version(page, args, work):
+    browser = page.browser
+    evaluate = browser.evaluate
+    page.wait_for("navigator.serviceWorker.controller !== null", "no service worker took the page", 10)
+    first = evaluate("caches.keys()", awaiting=True)
+    offline = open(os.path.join(page.site_folder, "offline.js")).read()
+    version = VersionLine.search(offline).group(1)
+    check(first == ["varnok-site-" + version], "the caches are %r" % first)
+    # The next version of the site: another page and its name in the offline script.
+    with open(os.path.join(page.site_folder, "offline.js"), "w") as f:
+        f.write(VersionLine.sub("const Version = '%s-next';" % version, offline))
+    index = os.path.join(page.site_folder, "index.html")
+    with open(index, "rb") as f:
+        html = f.read()
+    with open(index, "wb") as f:
+        f.write(html.replace(b"<head>", b"<head>\n<meta name=\"varnok-site\" content=\"next\">", 1))
+    evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)", awaiting=True)
+    page.wait_for("document.getElementById('update').textContent !== ''", "the page never said a new version is ready", 15)
+    check(page.browser.evaluate("document.getElementById('update').textContent") ==
+          "A new version of the editor is ready: it starts at the next reload.", "the note is wrong")
+    end = time.time() + 10
+    while evaluate("caches.keys()", awaiting=True) != ["varnok-site-%s-next" % version] and time.time() < end:
+        browser.pump(0.1)
+    check(evaluate("caches.keys()", awaiting=True) == ["varnok-site-%s-next" % version],
+          "the old cache was not replaced: %r" % evaluate("caches.keys()", awaiting=True))
+    # This page goes on with its version; the next reload, even offline, starts the new one.
+    check(evaluate("document.querySelector('meta[name=varnok-site]') === null"), "the open page changed")
+    browser.send("Network.enable")
+    browser.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
+                                                      "uploadThroughput": -1})
+    page.reload()
+    check(evaluate("document.querySelector('meta[name=varnok-site]') !== null"), "the reload did not take the new version")
+    check(evaluate("document.getElementById('update').textContent") == "", "the new version's page says it again")
+
 
 CASES = {"Frames": frames, "SaveAndReload": save_and_reload, "FileInput": file_input,
          "DropRefusal": drop_refusal, "SwitchThreeClicks": switch_three_clicks,
          "ValueClicksAndHold": value_clicks_and_hold, "MorePages": more_pages, "TwoSaves": two_saves,
          "Defaults": defaults, "Keypad": keypad, "TapEntry": tap_entry, "TabToTheBar": tab_to_the_bar,
          "LeavingWithEdits": leaving_with_edits, "WithoutIndexedDB": without_indexed_db,
-         "FailedSave": failed_save, "Conventions": conventions}
+         "FailedSave": failed_save, "Conventions": conventions, "FolderSave": folder_save,
+         "FolderWriteInto": folder_write_into, "FolderFailure": folder_failure, "FolderRemembered": folder_remembered,
+         "Manifest": manifest, "NewVersion": new_version}
 
 
 def main():
@@ -697,11 +1043,17 @@ def main():
     with tempfile.TemporaryDirectory(prefix="varnok-web-") as work:
         downloads = os.path.join(work, "downloads")
         os.mkdir(downloads)
-        site = Site(args.site)
+        # A new version is made in a copy of the site.
+        site_folder = args.site
+        if args.case == "NewVersion":
+            site_folder = os.path.join(work, "site")
+            shutil.copytree(args.site, site_folder)
+        site = Site(site_folder)
         browser = Browser(profile=os.path.join(work, "profile"))
         try:
             page = Page(browser, downloads)
             page.site = site.url
+            page.site_folder = site_folder
             page.start(site.url, NoIndexedDB if args.case == "WithoutIndexedDB" else None)
             allow_named_downloads(browser, downloads)
             CASES[args.case](page, args, work)

@@ -1,14 +1,18 @@
 // The page's entry: the editor on the canvas, with the page's bar carried out between
 // frames by the editor's own routines, and every Save offered as a download and kept in
-// the browser's storage.
+// the browser's storage. With a game folder open, the current folder is the page's mirror
+// of it: a Save or a write into RULES.INI runs there as on the desktop, and its files are
+// carried into the game folder before they take their places in the mirror.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/own_rules.h"
 #include "base/files.h"
 #include "base/runtime_error.h"
 #include "hosts/web/web_page.h"
@@ -17,11 +21,15 @@
 #include "rule_files/rules_writer.h"
 #include "rules/tables.h"
 #include "store/rules_backup.h"
+#include "store/save.h"
 #include "store/settings.h"
 
 namespace {
 
 constexpr const char* CsvFile = "/tmp/RULES.CSV";
+// The game folder's mirror (page.js fills it from the folder).
+constexpr const char* MirrorFolder = "/game";
+bool InFolder = false;
 
 void ShowBox(const char* title, const char* text) {
   PageShowBox(title, text);
@@ -56,7 +64,7 @@ struct SavedFiles {
   // there is nothing of the user's to keep a copy of when the next Save writes it.
   void Notice() {
     const ino_t nowRules = FileId(RulesFileName), nowProgram = FileId(ProgramFile());
-    if (known && nowRules != rules && nowRules != 0) {
+    if (!InFolder && known && nowRules != rules && nowRules != 0) {
       PageDownload(RulesFileName, RulesFileName);
       std::remove(RulesFileName);
     }
@@ -84,12 +92,41 @@ void RunPageRequests() {
     } else if (request == "csv") {
       if (Recoverably([] { ExportCsvFile(CsvFile); })) PageDownload(CsvFile, "RULES.CSV");
       std::remove(CsvFile);
+    } else if (request == "folder") {
+      // The mirror is the current folder from now on; what is there is the folder's.
+      InFolder = chdir(MirrorFolder) == 0;
+      Saved.known = false;
+    } else if (request == "write-into") {
+      const std::string refusal = WriteIntoRefusal(RulesFileName);
+      if (!refusal.empty()) {
+        ShowBox("Nothing was written.", refusal.c_str());
+      } else {
+        Recoverably([] { WriteIntoRulesFile(RulesFileName); });
+      }
     } else if (request == "reset") {
       RestoreDefaults();
       if (Recoverably(SaveSettings)) TablesStored();
     }
     Saved.Notice();
   }
+}
+
+// The staged files of the mirror go into the game folder, a new kept copy before the
+// RULES.INI it keeps (the staged order puts the copy last); the program file stays here.
+void DeliverToFolder(Replacement* const* staged, size_t count) {
+  if (!InFolder) return;
+  const std::string mirror = std::string(MirrorFolder) + "/";
+  std::string list;
+  for (size_t i = count; i-- > 0;) {
+    std::string name = staged[i]->target;
+    if (name.rfind(mirror, 0) == 0) name.erase(0, mirror.size());
+    if (name.find('/') != std::string::npos) continue;
+    list += name + "\t" + staged[i]->temp + "\n";
+  }
+  if (list.empty()) return;
+  std::string reason;
+  const int code = PageDeliver(list, reason);
+  if (code != 0) RuntimeError(code, "WriteRules", reason);
 }
 
 // What earlier versions of the page left in its storage: a RULES.INI and the copies of it
@@ -112,6 +149,7 @@ void ForgetStoredRules() {
 int main(int, char** argv) {
   ForgetStoredRules();
   SetErrorDialog(ShowBox);
+  SetStagedOutlet(DeliverToFolder);
   SetProgramFile(ResolveProgramFile(argv[0]));
   WebPlatform platform;
   platform.SetFrameStart(RunPageRequests);

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,8 @@ EM_JS(void, JsDownload, (const char* path, const char* name), {
   Module.page.download(UTF8ToString(path), UTF8ToString(name));
 });
 EM_JS(void, JsStore, (), { Module.page.store(); });
+EM_JS(void, JsDeliver, (const char* list), { Module.page.deliver(UTF8ToString(list)); });
+EM_JS(int, JsDelivered, (char* buffer, int size), { return Module.page.delivered(buffer, size); });
 EM_JS(void, JsEnded, (int code), { Module.page.ended(code); });
 
 constexpr int BoxPollMs = 20;
@@ -125,4 +128,14 @@ bool PageAskYesNo(const char* title, const char* question, const char* yes, cons
 void PageNumberEntry(bool open) { JsNumberEntry(open ? 1 : 0); }
 void PageDownload(const char* path, const char* name) { JsDownload(path, name); }
 void PageStore() { JsStore(); }
+int PageDeliver(const std::string& list, std::string& reason) {
+  JsDeliver(list.c_str());
+  std::string answer;
+  while (!TakeText(JsDelivered, answer)) emscripten_sleep(BoxPollMs);
+  // "code reason": 0 and nothing when every file arrived.
+  const size_t blank = answer.find(' ');
+  reason = blank == std::string::npos ? "" : answer.substr(blank + 1);
+  return std::atoi(answer.c_str());
+}
+
 void PageEnded(int code) { JsEnded(code); }

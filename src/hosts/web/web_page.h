@@ -30,5 +30,10 @@ void PageNumberEntry(bool open);
 void PageDownload(const char* path, const char* name);
 // Writes the program folder to the browser's storage.
 void PageStore();
+// Carries files into the game folder, in the order given: each line "name<TAB>path", the
+// file at path written as name there. The folder's RULES.INI must still hold what its
+// mirror (the current folder) holds. Returns the runtime error code and its reason when
+// the folder took none of them (0 and "" when it took all).
+int PageDeliver(const std::string& list, std::string& reason);
 // The editor has ended with this exit code.
 void PageEnded(int code);

@@ -157,7 +157,8 @@
     event.stopImmediatePropagation();
     if (event.type !== 'keydown') return;
     event.preventDefault();
-    barButtons[event.shiftKey ? barButtons.length - 1 : 0].focus();
+    const shown = barButtons.filter((button) => !button.hidden);
+    shown[event.shiftKey ? shown.length - 1 : 0].focus();
   }
   window.addEventListener('keydown', tabLeaves, true);
   window.addEventListener('keyup', tabLeaves, true);
@@ -208,13 +209,194 @@
   const chooser = document.getElementById('file');
   document.getElementById('import').addEventListener('click', () => chooser.click());
   chooser.addEventListener('change', () => { giveFiles(chooser.files); chooser.value = ''; focusEditor(); });
-  document.getElementById('save').addEventListener('click', (event) => request('save', event));
+  document.getElementById('save').addEventListener('click', (event) => {
+    if (folder) inFolder('save', event);
+    else request('save', event);
+  });
   document.getElementById('csv').addEventListener('click', (event) => request('csv', event));
   document.getElementById('reset').addEventListener('click', (event) => {
     if (window.confirm("Replace every value with the program's defaults, here and in the browser's storage?"))
       request('reset', event);
   });
   document.getElementById('restart').addEventListener('click', () => location.reload());
+
+  // The game folder: where the browser has folder access, the page writes RULES.INI into
+  // the folder the user picks, by the editor's own rules (see main.cpp). Its handle is
+  // kept in IndexedDB, so that the next visit offers it again.
+  const Mirror = '/game';
+  const RulesName = 'RULES.INI';
+  const KeptStem = RulesName + '.bak-';
+  const folderButton = document.getElementById('folder');
+  const saveButton = document.getElementById('save');
+  const writeIntoButton = document.getElementById('write-into');
+  let folder = null;        // the open folder's handle
+  let rulesName = RulesName; // the folder's own spelling of RULES.INI
+  let delivered = null;     // the answer of the last delivery, once it is in
+  let started;
+  const runtimeReady = new Promise((resolve) => { started = resolve; });
+
+  function folderStore(mode, act) {
+    return new Promise((resolve, reject) => {
+      const open = indexedDB.open('varnok-folder', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('handles');
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const transaction = open.result.transaction('handles', mode);
+        const request = act(transaction.objectStore('handles'));
+        transaction.oncomplete = () => { open.result.close(); resolve(request.result); };
+        transaction.onerror = () => { open.result.close(); reject(transaction.error); };
+      };
+    });
+  }
+  const rememberFolder = (handle) => folderStore('readwrite', (store) => store.put(handle, 'game'));
+  const rememberedFolder = () => folderStore('readonly', (store) => store.get('game'));
+
+  async function fileBytes(handle) { return new Uint8Array(await (await handle.getFile()).arrayBuffer()); }
+
+  // The folder's RULES.INI and its kept copies into the mirror: all read first, then put
+  // in at once, so that the editor never sees half of them.
+  async function refreshMirror() {
+    const found = [];
+    let ownName = RulesName;
+    for await (const [name, handle] of folder.entries()) {
+      if (handle.kind !== 'file') continue;
+      const upper = name.toUpperCase();
+      if (upper === RulesName) {
+        ownName = name;
+        found.push([RulesName, await fileBytes(handle)]);
+      } else if (name.startsWith(KeptStem)) {
+        found.push([name, await fileBytes(handle)]);
+      }
+    }
+    if (!FS.analyzePath(Mirror).exists) FS.mkdir(Mirror);
+    for (const name of FS.readdir(Mirror)) if (name !== '.' && name !== '..') FS.unlink(Mirror + '/' + name);
+    for (const [name, bytes] of found) FS.writeFile(Mirror + '/' + name, bytes);
+    rulesName = ownName;
+    return found.find(([name]) => name === RulesName);
+  }
+
+  function sameBytes(a, b) {
+    if (a === null || b === null) return a === b;
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+  async function folderFile(name) {
+    try { return await folder.getFileHandle(name); } catch (e) {
+      if (e.name === 'NotFoundError') return null;
+      throw e;
+    }
+  }
+  function errorCode(error) {
+    // Refused access is DOS's "access denied"; anything else failed writing.
+    return ['NotAllowedError', 'NoModificationAllowedError', 'InvalidModificationError', 'SecurityError',
+      'TypeMismatchError'].includes(error && error.name) ? 5 : 101;
+  }
+  async function writeInFolder(name, bytes) {
+    const handle = await folder.getFileHandle(name, { create: true });
+    const writable = await handle.createWritable();
+    try {
+      await writable.write(bytes);
+      await writable.close();
+    } catch (e) {
+      await writable.abort().catch(() => {});
+      throw e;
+    }
+  }
+  // Each file into the folder in order; a failure removes the new names written before it,
+  // and the folder is as it was (a replaced file takes its new bytes only when complete).
+  async function deliver(list) {
+    const entries = list.split('\n').filter((line) => line !== '').map((line) => line.split('\t'));
+    if (!folder) return '5 no game folder is open';
+    const mirrored = FS.analyzePath(Mirror + '/' + RulesName).exists ? FS.readFile(Mirror + '/' + RulesName) : null;
+    let current;
+    try {
+      const handle = await folderFile(rulesName);
+      current = handle ? await fileBytes(handle) : null;
+    } catch (e) {
+      return errorCode(e) + ' cannot read ' + rulesName + ' in the game folder: ' + e.message;
+    }
+    if (!sameBytes(current, mirrored)) {
+      await refreshMirror().catch(() => {});
+      return '5 ' + rulesName + ' in the game folder changed since the editor read it; nothing was written. ' +
+        'Save again to keep it as a copy and write the new one.';
+    }
+    const created = [];
+    for (const [name, path] of entries) {
+      const target = name === RulesName ? rulesName : name;
+      try {
+        const isNew = (await folderFile(target)) === null;
+        if (isNew) created.push(target);
+        await writeInFolder(target, FS.readFile(path));
+      } catch (e) {
+        for (const made of created) await folder.removeEntry(made).catch(() => {});
+        return errorCode(e) + ' cannot write ' + target + ' into the game folder: ' + e.message;
+      }
+    }
+    return '0';
+  }
+
+  // The page's function behind "Open game folder…": any directory handle, a picked one
+  // or an origin-private one. Its RULES.INI, if there is one, is imported as a drop is.
+  window.varnokUseFolder = async function (handle) {
+    await runtimeReady;
+    folder = handle;
+    const rules = await refreshMirror();
+    say('Game folder ' + handle.name + ' is open: Save writes into it.');
+    requests.push('folder');
+    if (rules) {
+      const path = '/import/' + (++imports);
+      FS.mkdir(path);
+      FS.writeFile(path + '/' + RulesName, rules[1]);
+      files.push(path + '/' + RulesName);
+    }
+    saveButton.textContent = 'Save RULES.INI into ' + handle.name;
+    writeIntoButton.hidden = false;
+    folderButton.textContent = 'Open game folder…';
+    await rememberFolder(handle).catch((e) => console.warn('the folder is not remembered:', e));
+    return rules !== undefined;
+  };
+
+  async function pickFolder() {
+    const handle = await window.showDirectoryPicker({ id: 'varnok-game', mode: 'readwrite' });
+    await window.varnokUseFolder(handle);
+  }
+  // A folder from an earlier visit: used at once where the browser still grants it, else
+  // offered on the button, one click to grant it again.
+  let offered = null;
+  async function offerRemembered() {
+    let handle;
+    try { handle = await rememberedFolder(); } catch (e) { return; }
+    if (!handle) return;
+    let state = 'prompt';
+    try { state = await handle.queryPermission({ mode: 'readwrite' }); } catch (e) { return; }
+    if (state === 'granted') {
+      await window.varnokUseFolder(handle);
+    } else if ('showDirectoryPicker' in window) {
+      offered = handle;
+      folderButton.textContent = 'Open ' + handle.name + ' again';
+    }
+  }
+  if ('showDirectoryPicker' in window) folderButton.hidden = false;
+  folderButton.addEventListener('click', () => {
+    const again = offered;
+    offered = null;
+    const open = again
+      ? again.requestPermission({ mode: 'readwrite' }).then((state) => {
+        if (state !== 'granted') throw new Error('access to ' + again.name + ' was not granted');
+        return window.varnokUseFolder(again);
+      })
+      : pickFolder();
+    open.catch((e) => { if (e.name !== 'AbortError') say('No game folder: ' + e.message); })
+      .finally(() => focusEditor());
+  });
+  // The bar's writes read the folder afresh first.
+  function inFolder(what, event) {
+    if (event.detail > 0) focusEditor();
+    refreshMirror().then(() => { if (running) requests.push(what); },
+      (e) => say('Cannot read the game folder: ' + e.message));
+  }
+  writeIntoButton.addEventListener('click', (event) => inFolder('write-into', event));
 
   const drop = document.getElementById('drop');
   document.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('on'); });
@@ -286,7 +468,11 @@
         removeRunDependency('program-folder');
       }, (error) => say('The editor cannot start: ' + error.message));
     }],
-    onRuntimeInitialized: () => canvas.focus(),
+    onRuntimeInitialized: () => {
+      canvas.focus();
+      started();
+      offerRemembered();
+    },
     page: {
       paint(rgba, x, y, w, h, spriteX, spriteY) {
         if (this.firstPaint === undefined) this.firstPaint = performance.now();  // for tools/measure_web.py
@@ -314,6 +500,11 @@
         return length;
       },
       takeRequest(buffer, size) { return take(requests, buffer, size); },
+      deliver(list) {
+        delivered = null;
+        deliver(list).catch((e) => '101 ' + e.message).then((answer) => { delivered = [answer]; });
+      },
+      delivered(buffer, size) { return delivered === null ? -1 : take(delivered, buffer, size); },
       openBox(title, text) {
         document.getElementById('box-title').textContent = title;
         document.getElementById('box-text').textContent = text;
@@ -382,6 +573,19 @@
   program.onerror = () => say('The editor cannot start: varnok.js did not load.');
   document.body.appendChild(program);
   if ('serviceWorker' in navigator) {
+    // A new version of the site has taken over this page's files: said once; this page
+    // goes on with the version it started, the next reload starts the new one.
+    // The first worker taking a page of a first visit is no new version.
+    let serving = navigator.serviceWorker.controller;
+    let told = false;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      const earlier = serving;
+      serving = navigator.serviceWorker.controller;
+      if (!earlier || told) return;
+      told = true;
+      document.getElementById('update').textContent =
+        'A new version of the editor is ready: it starts at the next reload.';
+    });
     navigator.serviceWorker.register('offline.js').catch(() => { /* online only */ });
   }
 })();
