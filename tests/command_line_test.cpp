@@ -254,8 +254,7 @@ TEST_F(CommandLineRun, WriteIntoChangesTheLinesOfTheTwoEditedValuesOnlyAndKeepsT
   Write("units.ini", TwoUnits);
   Outcome run = Varnok({"--import", "mine.ini", "--import", "units.ini", "--write-into", "mine.ini"}, true);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("Wrote the tables into mine.ini: 2 values rewritten, 0 keys added, 0 keys removed, "
-                         "0 sections added\n"),
+  EXPECT_NE(run.err.find("Wrote the tables into mine.ini: 2 values rewritten, 0 keys added, 0 sections added\n"),
             std::string::npos)
       << run.err;
 
