@@ -297,12 +297,11 @@ TEST(ExportChanges, ScrambledTablesReadBackFromEveryFormAndIntoTheModdersFile) {
 
 TEST(SpreadsheetRows, ARowWithSomeCellsFilledKeepsWhatItsEmptyCellsDoNotSay) {
   TablesImage tables = DefaultTables();
+  // A row with nothing filled keeps every value, as an empty section does.
   const ImportReport report =
-      ReadRulesCsv("Section,Cost,Sight,Primary,Strength\r\nE1,,9,,\r\nE2,,,,\r\n", "t.csv", tables);
-  // A row with nothing filled is read as before: an empty Cost is no number.
-  ASSERT_FALSE(report.Accepted());
-  EXPECT_NE(report.problems[0].find("line 3: [E2] Cost=: not a whole number"), std::string::npos)
-      << report.problems[0];
+      ReadRulesCsv("Section,Cost,Sight,Primary,Strength\r\nE2,,,,\r\n", "t.csv", tables);
+  ASSERT_TRUE(report.Accepted()) << report.problems[0];
+  EXPECT_EQ(tables, DefaultTables());
 
   const ImportReport partial = ReadRulesCsv("Section,Cost,Sight,Primary,Strength\r\nE1,,9,,\r\n", "t.csv", tables);
   ASSERT_TRUE(partial.Accepted()) << partial.problems[0];

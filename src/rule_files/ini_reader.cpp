@@ -51,25 +51,19 @@ bool TemplateSection(std::string_view section) {
   return in(TemplateHead, TemplateHeadLines) || in(TemplateTail, TemplateTailLines);
 }
 
-// The object section nearest a misspelt section name, if one is near enough.
-bool NearObject(std::string_view section, ObjectRef& object) {
-  int best = 3;
-  for (Category category : AllCategories)
-    for (int i = 1; i <= InfoOf(category).count; ++i)
-      if (NearEnough(section, SectionName(category, i))) {
-        const int distance = WordDistance(section, SectionName(category, i));
-        if (distance < best) {
-          best = distance;
-          object = {category, i};
-        }
-      }
-  return best < 3;
-}
-
-// The note for a key no object of the category has, with the nearest key it may mean.
+// The note for a key no object of the category has: the kind whose key it is, or else the
+// nearest key of the object's own kind it may mean.
 std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& object, std::string_view key) {
-  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + std::string(key) + "= is not " +
+  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + Shown(key) + "= is not " +
                      ArticleWord(object.category) + " key";
+  std::string kinds;
+  const RecordField* elsewhere = nullptr;
+  for (Category other : AllCategories)
+    if (const RecordField* field = FindField(key, other)) {
+      kinds += (elsewhere ? " and " : "") + ArticleWord(other);
+      elsewhere = field;
+    }
+  if (elsewhere) return note + " (" + elsewhere->key + " is " + kinds + " key)";
   const RecordField* nearest = nullptr;
   for (const RecordField& field : RecordFields)
     if (HasField(field, object.category) && NearEnough(key, field.key) &&
@@ -81,7 +75,7 @@ std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& o
 // What the file leaves out: in a complete section a key the writer omits for 0 means 0;
 // anything else keeps its value. Returns how many objects have no section.
 int ApplyLeftOut(const std::vector<SectionSeen>& seen, const std::string& name, TablesImage& read,
-                 ImportReport& report) {
+                 ValueLines& lines, ImportReport& report) {
   int absent = 0;
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
@@ -110,6 +104,7 @@ int ApplyLeftOut(const std::vector<SectionSeen>& seen, const std::string& name, 
         if (ZeroByAbsence(field, category, given)) {
           const int16_t zero[2] = {0, 0};
           StoreValue(RecordIn(read, category, i), field, category, zero);
+          lines.Of(at, field) = s.line;
         } else {
           report.notes.push_back(LinePrefix(name, s.line) + Bracketed(at) + " has no " + field.key +
                                  "=; its value was kept");
@@ -129,6 +124,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
   }
   TablesImage read = tables;
   std::vector<SectionSeen> seen(ObjectCount);
+  ValueLines lines;
   bool inObject = false;
   ObjectRef object{};
   std::string_view rest = TextBody(text);
@@ -148,7 +144,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     if (line[0] == '[') {
       const size_t close = line.find(']');
       if (close == std::string_view::npos) {
-        report.Refuse(LinePrefix(name, number) + std::string(line) + ": no closing ]");
+        report.Refuse(LinePrefix(name, number) + Shown(line) + ": no closing ]");
         inObject = false;
         continue;
       }
@@ -157,8 +153,8 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
       if (!inObject) {
         ++report.ignoredSections;
         ObjectRef near{};
-        if (naming() && !TemplateSection(section) && NearObject(section, near))
-          nameIgnored(LinePrefix(name, number) + "[" + std::string(section) + "] is no object's section; did you mean " +
+        if (naming() && !TemplateSection(section) && NearestObject(section, near))
+          nameIgnored(LinePrefix(name, number) + "[" + Shown(section) + "] is no object's section; did you mean " +
                       Bracketed(near) + "?");
         continue;
       }
@@ -181,7 +177,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
       ++report.ignoredKeys;
       if (naming())
         nameIgnored(equals == std::string_view::npos
-                        ? LinePrefix(name, number) + Bracketed(object) + " " + std::string(line) + ": not a key=value line"
+                        ? LinePrefix(name, number) + Bracketed(object) + " " + Shown(line) + ": not a key=value line"
                         : UnknownKeyNote(name, number, object, key));
       continue;
     }
@@ -199,13 +195,14 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
       continue;
     }
     StoreValue(RecordIn(read, object.category, object.index), *field, object.category, parsed);
+    lines.Of(object, *field) = number;
   }
 
-  const int absent = ApplyLeftOut(seen, name, read, report);
+  const int absent = ApplyLeftOut(seen, name, read, lines, report);
   if (moreIgnored) report.notes.push_back(name + ": further ignored keys and sections are only counted");
   if (absent == ObjectCount)
     report.Refuse(name + ": no object sections: is this a RULES.INI?");
   else if (absent > 0)
     report.notes.push_back(AbsentObjectsNote(name, absent));
-  return FinishImport(std::move(report), read, tables);
+  return FinishImport(std::move(report), read, tables, lines);
 }
