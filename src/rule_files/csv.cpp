@@ -346,7 +346,10 @@ bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string&
     }
   }
   if (!found) {
-    report.Refuse(LinePrefix(name, row.line) + "unknown section " + Shown(section) + NearSectionHint(section));
+    // Only the problems listed in words need their hint.
+    const bool listed = report.problems.size() < ListedProblems;
+    report.Refuse(LinePrefix(name, row.line) + "unknown section " + Shown(section) +
+                  (listed ? NearSectionHint(section) : ""));
     return false;
   }
   int& first = seen.lineOf[static_cast<size_t>(ObjectNumber(object))];
