@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "hosts/sdl/sdl_platform.h"
 #include "screen/frames.h"
 #include "screen/window_picture.h"
 #include "support/xvfb.h"

@@ -45,6 +45,7 @@ class Probe final : public PlatformBackend {
   bool KeyWaiting() override { return inner.KeyWaiting(); }
   void FlushKeyboardBuffer() override { inner.FlushKeyboardBuffer(); }
   uint32_t ElapsedMs() override { return inner.ElapsedMs(); }
+  void SetWindowTitle(const char* title) override { inner.SetWindowTitle(title); }
   void DelayMs(uint16_t ms) override {
     if (ms == 100) {
       ++pageWaits;

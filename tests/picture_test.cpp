@@ -41,6 +41,7 @@ class PaletteRecorder final : public PlatformBackend {
   }
   void ShowFrame(const uint8_t*) override {}
   bool ButtonDown() override { return false; }
+  uint32_t ButtonPresses() override { return 0; }
   void ReadMouse(uint16_t&, uint16_t&) override {}
   void SetMousePosition(int, int) override {}
   void SetMouseWindow(int, int, int, int) override {}
@@ -49,6 +50,8 @@ class PaletteRecorder final : public PlatformBackend {
   bool KeyWaiting() override { return false; }
   void FlushKeyboardBuffer() override {}
   void DelayMs(uint16_t) override {}
+  uint32_t ElapsedMs() override { return 0; }
+  void SetWindowTitle(const char*) override {}
 };
 
 class PictureTest : public ::testing::Test {

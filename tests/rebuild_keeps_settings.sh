@@ -76,7 +76,7 @@ old_image=$work/image.before
 cp "$build/varnok_image" "$old_image"
 mark="rebuild-mark-$$-$RANDOM"
 printf '\nextern const char RebuildMark[];\nconst char RebuildMark[] = "%s";\n' "$mark" \
-  >>"$work/src/src/app/main.cpp"
+  >>"$work/src/src/hosts/sdl/main.cpp"
 build_program
 grep -q "$mark" "$build/varnok_image" || fail "the image was not relinked"
 [ "$(stat -c %i "$program")" != "$(echo "$before" | cut -d' ' -f1)" ] || fail "the program file was not re-made"
@@ -95,7 +95,7 @@ cmp -s "$program" "$work/program.before" || fail "the second build with nothing 
 # A program file that cannot be read as one is kept aside, never dropped.
 printf 'not a program file at all' >"$program"
 cp "$program" "$work/damaged"
-touch "$work/src/src/app/main.cpp"
+touch "$work/src/src/hosts/sdl/main.cpp"
 build_program
 aside=("$build"/varnok.unreadable-*)
 [ ${#aside[@]} -eq 1 ] && [ -f "${aside[0]}" ] || fail "the damaged program file was not kept aside"

@@ -1,6 +1,6 @@
 // The host keyboard's events as the input model gets them: a key's code is settled once,
 // by the text it typed in the same batch of events, or else by its symbol.
-#include "platform/sdl/sdl_keyboard.h"
+#include "hosts/core/sdl_keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
-#include "platform/sdl/sdl_scancodes.h"
+#include "hosts/sdl/sdl_platform.h"
+#include "hosts/core/sdl_scancodes.h"
 #include "screen/frames.h"
 #include "screen/pointer.h"
 #include "support/xvfb.h"

@@ -26,7 +26,7 @@ cmake --build "$web" -j "$jobs"
 site="$web/site"
 rm -rf "$site"
 mkdir -p "$site"
-cp "$root"/src/platform/web/page/{index.html,page.js,offline.js} "$web/varnok.js" "$web/varnok.wasm" "$site/"
+cp "$root"/src/hosts/web/page/{index.html,page.js,offline.js} "$web/varnok.js" "$web/varnok.wasm" "$site/"
 # The program file: a 64-byte MZ header whose image is itself (one page of 64 bytes), then
 # the title picture; a Save appends the tables behind it.
 "$host/tools/title_art" "$web/title.idx"

@@ -62,8 +62,7 @@ class PlatformBackend {
   // Copies this frame (64000 palette indices) to the screen; the end of a frame for input.
   virtual void ShowFrame(const uint8_t* frame) = 0;
   virtual bool ButtonDown() = 0;
-  // A backend that counts no presses has one press that never ends.
-  virtual uint32_t ButtonPresses() { return 0; }
+  virtual uint32_t ButtonPresses() = 0;
   virtual void ReadMouse(uint16_t& x, uint16_t& y) = 0;
   virtual void SetMousePosition(int x, int y) = 0;
   virtual void SetMouseWindow(int x1, int y1, int x2, int y2) = 0;
@@ -72,8 +71,8 @@ class PlatformBackend {
   virtual bool KeyWaiting() = 0;
   virtual void FlushKeyboardBuffer() = 0;
   virtual void DelayMs(uint16_t ms) = 0;
-  virtual uint32_t ElapsedMs() { return 0; }
-  virtual void SetWindowTitle(const char* /*title*/) {}
+  virtual uint32_t ElapsedMs() = 0;
+  virtual void SetWindowTitle(const char* title) = 0;
   // A backend without a window never has a dropped file.
   virtual bool TakeDroppedFile(std::string& /*path*/) { return false; }
 };

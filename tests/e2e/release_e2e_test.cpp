@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <filesystem>
@@ -195,7 +196,7 @@ TEST(Release, LinuxArchiveUnpacksToAProgramThatStartsToTheTitle) {
   EXPECT_EQ(FilesUnder(top), (std::set<std::string>{"LICENSE", "README.md", "SDL2-LICENSE.txt", "varnok"}));
   const std::string readme = ReadFileText(top + "/README.md");
   EXPECT_TRUE(std::regex_search(readme, std::regex("glibc 2\\.[0-9]+ or newer"))) << readme;
-  for (const char* says : {"X11 session", "Xwayland", "SDL2-LICENSE.txt"})
+  for (const char* says : {"X11 session", "Xwayland", "SDL2-LICENSE.txt", "`libx11-6`", "`libxext6`"})
     EXPECT_NE(readme.find(says), std::string::npos) << says;
   EXPECT_EQ(readme.find("libsdl2"), std::string::npos) << "the read-me still asks for an SDL package";
   EXPECT_EQ(readme.find('\r'), std::string::npos);
@@ -248,6 +249,38 @@ TEST(Release, LinuxProgramTakesAKeyWithoutXInput) {
   EXPECT_EQ(maps.find("/libXi.so"), std::string::npos);
   EXPECT_EQ(maps.find("SDL2"), std::string::npos);
   s.Quit();
+}
+
+// On a machine without one of the X libraries SDL loads, the start names the library and
+// the package that holds it. The library is hidden in a mount namespace of the test's own.
+TEST(Release, LinuxProgramWithoutAnXLibraryNamesItAndItsPackage) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespace can be made here";
+  TempDir dir;
+  RunCommand({"tar", "-xzf", Archive("varnok-" + Version + "-linux-x86_64.tar.gz"), "-C", dir.path()});
+  const std::string top = dir.file(Folder);
+  const struct {
+    const char* library;
+    const char* package;
+  } missing[] = {{"libX11.so.6", "libx11-6"}, {"libXext.so.6", "libxext6"}};
+  for (const auto& m : missing) {
+    SCOPED_TRACE(m.library);
+    const std::string script = std::string("lib=$(ldconfig -p | awk '$1 == \"") + m.library +
+                               "\" { print $NF; exit }') && [ -n \"$lib\" ] && mount --bind /dev/null \"$lib\" && "
+                               "exec ./varnok";
+    TempDir logs;
+    const pid_t pid = SpawnProcess({"unshare", "-rm", "sh", "-c", script}, top, {"DISPLAY=:99", "WAYLAND_DISPLAY="},
+                                   logs.file("out"), logs.file("err"));
+    const std::optional<int> code = WaitForExit(pid, WaitMs);
+    const std::string err = ReadFileText(logs.file("err"));
+    ASSERT_TRUE(code.has_value()) << "still running";
+    EXPECT_NE(*code, 0);
+    EXPECT_NE(err.find(std::string("The X library ") + m.library + " is missing: install the package " + m.package),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find(m.library == std::string("libX11.so.6") ? "libXext.so.6" : "libX11.so.6"), std::string::npos)
+        << "names a library that is there: " << err;
+    EXPECT_FALSE(fs::exists(top + "/RULES.INI"));
+  }
 }
 
 class WindowsRelease : public ::testing::Test {

@@ -207,6 +207,31 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
   EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize() + SettingsBlockSize);
 }
 
+// Another editor's window, opened on another display of the same Wine server, takes the
+// foreground; a click back on the first window brings it to the front and acts, and so
+// does the next one (the window learns of its focus while the button is already down).
+TEST(WineWindow, AClickThatBringsTheWindowBackToTheFrontActsAndSoDoesTheNext) {
+  ExeCopy copy;
+  WineSession s(copy);
+  ASSERT_TRUE(s.started()) << "no window appeared";
+  ASSERT_TRUE(s.PastTitle());
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ExeCopy otherCopy;
+    XvfbServer otherServer;
+    ASSERT_TRUE(otherServer.Start()) << otherServer.error();
+    const pid_t other = otherCopy.Start(otherServer.display());
+    ProgramWindow otherWindow(otherServer.display());
+    ASSERT_TRUE(otherWindow.WaitForWindow(StartTimeoutMs)) << "the other editor opened no window";
+    ASSERT_TRUE(otherWindow.WaitForFrame(PictureShown, WaitMs)) << "the other editor shows nothing";
+    ASSERT_TRUE(SaveAndWait(s, copy)) << "the click that brought the window back did not save";
+    ASSERT_TRUE(SaveAndWait(s, copy)) << "the click after it did not save";
+    KillProcess(other);
+  }
+  s.ClickAt(QuitArea);
+  EXPECT_EQ(s.Wait(WaitMs), 0);
+}
+
 // Another program (the game, a scanner, a text editor) holds RULES.INI open and shares
 // nothing: the Save tries it for about a second, then reports it; the editor stays open with
 // its edit, both files are the old ones, and once the file is free the next Save succeeds.

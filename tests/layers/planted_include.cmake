@@ -17,9 +17,12 @@ run_check(${SOURCE_DIR} TRUE "")
 
 set(plants
   "rules/tables.cpp|store/settings.h|src/rules/tables.cpp: #include \"store/settings.h\" reaches store, which rules may not use"
-  "platform/sdl/sdl_window.cpp|platform/scripted/scripted_platform.h|reaches platform/scripted, which platform/sdl may not use"
+  "hosts/sdl/sdl_window.cpp|platform/scripted/scripted_platform.h|reaches platform/scripted, which hosts/sdl may not use"
   "editor/menu.cpp|<SDL2/SDL.h>|reaches SDL2, which editor may not use"
-  "platform/input_events.cpp|screen/font.h|reaches screen, which platform may not use")
+  "platform/input_events.cpp|screen/font.h|reaches screen, which platform may not use"
+  "platform/platform.cpp|hosts/core/host_core.h|reaches hosts/core, which platform may not use"
+  "hosts/core/host_core.cpp|app/app.h|reaches app, which hosts/core may not use"
+  "hosts/web/web_platform.cpp|hosts/sdl/sdl_window.h|reaches hosts/sdl, which hosts/web may not use")
 foreach(plant ${plants})
   string(REPLACE "|" ";" parts "${plant}")
   list(GET parts 0 file)

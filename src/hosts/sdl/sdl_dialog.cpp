@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_dialog.h"
+#include "hosts/sdl/sdl_dialog.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,8 +1,8 @@
-#include "platform/sdl/sdl_keyboard.h"
+#include "hosts/core/sdl_keyboard.h"
 
 #include "platform/input_events.h"
 #include "platform/scan_codes.h"
-#include "platform/sdl/sdl_scancodes.h"
+#include "hosts/core/sdl_scancodes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/web/web_page.h"
+#include "hosts/web/web_page.h"
 
 #include <emscripten.h>
 

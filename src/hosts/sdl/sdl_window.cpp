@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_window.h"
+#include "hosts/sdl/sdl_window.h"
 
 #include <SDL2/SDL.h>
 

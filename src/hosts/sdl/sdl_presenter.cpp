@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_presenter.h"
+#include "hosts/sdl/sdl_presenter.h"
 
 void SdlPresenter::Show(SDL_Window* window, const uint8_t* frame, const uint32_t* palette) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);

@@ -4,8 +4,8 @@
 #include "app/command_line.h"
 #include "base/files.h"
 #include "base/runtime_error.h"
-#include "platform/sdl/sdl_dialog.h"
-#include "platform/sdl/sdl_platform.h"
+#include "hosts/sdl/sdl_dialog.h"
+#include "hosts/sdl/sdl_platform.h"
 #include "store/settings.h"
 
 #ifdef _WIN32

@@ -1,9 +1,11 @@
-#include "platform/sdl/x_errors.h"
+#include "hosts/sdl/x_errors.h"
 
 #if defined(__linux__)
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <dlfcn.h>
+
+#include <cstring>
 
 namespace {
 
@@ -34,8 +36,31 @@ void KeepLateSendEventErrorsHarmless() {
   if (setHandler) PreviousHandler = setHandler(OnXError);
 }
 
+std::string MissingXLibraries() {
+  struct Library {
+    const char* file;
+    const char* package;
+  };
+  static constexpr Library Needed[] = {{"libX11.so.6", "libx11-6"}, {"libXext.so.6", "libxext6"}};
+  std::string lines;
+  for (const Library& library : Needed) {
+    void* loaded = dlopen(library.file, RTLD_LAZY | RTLD_LOCAL);
+    if (loaded) {
+      dlclose(loaded);
+      continue;
+    }
+    // A library that fails for want of another (libXext needs libX11) names that one.
+    const char* why = dlerror();
+    if (why && !std::strstr(why, library.file)) continue;
+    lines += std::string("The X library ") + library.file + " is missing: install the package " + library.package +
+             " (Debian, Ubuntu); the editor needs the X libraries that a desktop has.\n";
+  }
+  return lines;
+}
+
 #else
 
 void KeepLateSendEventErrorsHarmless() {}
+std::string MissingXLibraries() { return {}; }
 
 #endif

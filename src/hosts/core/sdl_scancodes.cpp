@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_scancodes.h"
+#include "hosts/core/sdl_scancodes.h"
 
 #include <SDL2/SDL_scancode.h>
 

@@ -1,0 +1,31 @@
+// The SDL2 host of the platform services (the real program's window).
+#pragma once
+
+#include <memory>
+
+#include "hosts/core/host_core.h"
+
+class SdlPlatform final : public HostCore {
+ public:
+  SdlPlatform();
+  ~SdlPlatform() override;
+
+  struct State;
+
+ private:
+  bool StartVideo() override;
+  void OpenScreen() override;
+  void CloseScreen() override;
+  void Pump() override;
+  int64_t NowNs() override;
+  void SleepUntil(int64_t ns) override;
+  void Present() override;
+  PixelBox PictureArea() override;
+  void WarpPointer(int windowX, int windowY) override;
+  void ShowTitle(const char* title) override;
+
+  void Handle(const SDL_Event& event);
+  void HandleQueued();
+
+  std::unique_ptr<State> state_;
+};
