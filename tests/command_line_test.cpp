@@ -448,3 +448,121 @@ TEST_F(CommandLineRun, ExportOverAForeignRulesFileKeepsACopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of an import's report: what --import prints before its summary, and after it
+// a --check prints nothing of its own.
+std::vector<std::string> ReportLines(const std::string& err) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < err.size()) {
+    const size_t end = err.find('\n', from);
+    const std::string line = err.substr(from, end - from);
+    if (line.rfind("Exported ", 0) != 0) lines.push_back(line);
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// --check: the report --import gives, onto the stored tables, and an exit code that says
+// whether the file is taken and whether the game may read some line otherwise.
+TEST_F(CommandLineRun, CheckReportsAsAnImportAndAnswersWithItsExitCode) {
+  // Stored tables that differ from the built-in ones: the report is made against them.
+  Write("stored.ini", "[E1]\r\nCost=321\r\n");
+  ASSERT_EQ(Varnok({"--import", "stored.ini", "--save"}, true).status, 0);
+  const std::vector<uint8_t> stored = ReadFileBytes(program());
+  const std::string rules = ReadFileText(dir_.file("RULES.INI"));
+  Write("clean.ini", ModderRulesIni().substr(0, ModderRulesIni().find("Cost  =")) + "Cost=130\n" +
+                         ModderRulesIni().substr(ModderRulesIni().find("; rifleman") + 10));
+  Write("commented.ini", ModderRulesIni());
+  Write("dog.ini", "[DOG] ; the dog [infantry]\r\nCost=150\r\n");
+  Write("bad.ini", "[E1]\nCost=abc\n");
+  struct Case {
+    std::vector<std::string> files;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"clean.ini"}, 0, "[E1] Cost: 321 -> 130"},
+      {{"commented.ini"}, ExitReadOtherwise, "has a comment after a number"},
+      {{"dog.ini"}, ExitReadOtherwise, "dog.ini line 1: the game may read this differently: "
+                                       "'[DOG] ; the dog [infantry]' holds a ']' after the name"},
+      {{"bad.ini"}, ExitRefused, "bad.ini line 2: [E1] Cost=abc: not a whole number"},
+      {{"clean.ini", "dog.ini"}, ExitReadOtherwise, "Imported dog.ini"},
+      {{"dog.ini", "bad.ini", "clean.ini"}, ExitRefused, "Import of bad.ini refused"},
+      {{"missing.ini"}, 2, "cannot open missing.ini"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--check"};
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    const Outcome run = Varnok(args, true);
+    EXPECT_EQ(run.status, c.status) << c.files[0] << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(program()), stored);
+    EXPECT_EQ(ReadFileText(dir_.file("RULES.INI")), rules);
+  }
+  // Each file is read onto the stored tables, not onto the one before it; the lines are
+  // those --import prints.
+  for (const char* file : {"clean.ini", "commented.ini", "dog.ini", "bad.ini"}) {
+    const Outcome check = Varnok({"--check", file}, true);
+    const Outcome import = Varnok({"--import", file, "--export", "out.csv"}, true);
+    EXPECT_EQ(ReportLines(check.err), ReportLines(import.err)) << file;
+  }
+  const Outcome both = Varnok({"--check", "dog.ini", "clean.ini"}, true);
+  EXPECT_NE(both.err.find("[E1] Cost: 321 -> 130"), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("[DOG] Cost: 200 -> 150"), std::string::npos) << both.err;
+
+  for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+           {"--check"}, {"--check="}, {"--check", "a.ini", "--save"}, {"--import", "a.ini", "--check", "b.ini"}}) {
+    const Outcome run = Varnok(wrong, true);
+    EXPECT_EQ(run.status, ExitUsage) << wrong.back();
+    EXPECT_NE(run.err.find(UsageText), std::string::npos);
+  }
+  std::filesystem::remove(dir_.file("out.csv"));
+}
+
+// --check opens nothing for writing: under strace no open with a write flag, and nothing
+// renamed, removed or made.
+TEST_F(CommandLineRun, CheckOpensNothingForWriting) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Write("mine.ini", ModderRulesIni());
+  namespace fs = std::filesystem;
+  fs::permissions(program(), fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string trace = dir_.file(".trace");
+  const Outcome run =
+      RunIn(dir_.path(), {"/usr/bin/strace", "-f", "-q", "-o", trace, "-e", "trace=%file,%desc", program(), "--check",
+                          "mine.ini"},
+            true);
+  fs::permissions(program(), fs::perms::owner_all);
+  EXPECT_EQ(run.status, ExitReadOtherwise) << run.err;
+  EXPECT_NE(run.err.find("Imported mine.ini"), std::string::npos) << run.err;
+  const std::string calls = ReadFileText(trace);
+  fs::remove(trace);
+  EXPECT_NE(calls.find("mine.ini"), std::string::npos) << "no trace";
+  size_t from = 0;
+  int opens = 0;
+  while (from < calls.size()) {
+    const size_t end = calls.find('\n', from);
+    const std::string call = calls.substr(from, end - from);
+    from = end == std::string::npos ? calls.size() : end + 1;
+    if (call.find("open") != std::string::npos && call.find("O_") != std::string::npos) {
+      ++opens;
+      for (const char* flag : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC"})
+        EXPECT_EQ(call.find(flag), std::string::npos) << call;
+    }
+    // "1234  renameat(...": the call's name after the process number.
+    const size_t name = call.find_first_not_of("0123456789 ");
+    const std::string called = name == std::string::npos ? "" : call.substr(name, call.find('(', name) - name);
+    for (const char* changing : {"rename", "renameat", "renameat2", "unlink", "unlinkat", "mkdir", "mkdirat", "rmdir",
+                                 "link", "linkat", "symlink", "symlinkat", "chmod", "fchmodat", "fchmod", "truncate",
+                                 "ftruncate", "creat", "write", "pwrite64", "fsync", "fdatasync"})
+      if (called == changing && !(called == "write" && (call.find("write(2,") == 0 || call.find(" write(2,") !=
+                                                                                      std::string::npos)))
+        ADD_FAILURE() << call;
+  }
+  EXPECT_GT(opens, 2);
+}

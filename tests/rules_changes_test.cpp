@@ -118,13 +118,14 @@ TEST(WriteInto, SmallFilesChangeAsTheirOwnStyleAndTheRuleOfAbsenceAsk) {
        [](TablesImage& t) { Infantry(t, E1).Primary = 0; }, "[E1]\r\nPrimary=0\r\n"},
       {"no weapon in a complete section: 0 in its own line", e1, [](TablesImage& t) { Infantry(t, E1).Primary = 0; },
        Replaced(e1, "Primary=M1Carbine\r\n", "Primary=0\r\n")},
-      {"no building in a complete section: 0 in its own line, its comment and blanks kept",
-       Replaced(e1, "Points=5\r\n", "Points=5\r\nPrerequisite = WEAP  ; needs the war factory\r\n"),
+      {"no building in a complete section: 0 in its own line, its blanks kept",
+       Replaced(e1, "Points=5\r\n", "Points=5\r\n; needs the war factory\r\nPrerequisite =  WEAP\t\r\n"),
        [](TablesImage& t) { Infantry(t, E1).Prerequisite1 = 0; },
-       Replaced(e1, "Points=5\r\n", "Points=5\r\nPrerequisite = 0  ; needs the war factory\r\n")},
-      {"a reload time of 0 in a complete section", Replaced(e1, "Primary=M1Carbine\r\n", "Primary=M1Carbine\r\nROT=4\r\n"),
+       Replaced(e1, "Points=5\r\n", "Points=5\r\n; needs the war factory\r\nPrerequisite =  0\t\r\n")},
+      {"a turn rate of 0 in a complete section: 0 in its own line, its comment kept",
+       Replaced(e1, "Primary=M1Carbine\r\n", "Primary=M1Carbine\r\nROT = 4 ; turns\r\n"),
        [](TablesImage& t) { Infantry(t, E1).ROT = 0; },
-       Replaced(e1, "Primary=M1Carbine\r\n", "Primary=M1Carbine\r\nROT=0\r\n")},
+       Replaced(e1, "Primary=M1Carbine\r\n", "Primary=M1Carbine\r\nROT = 0 ; turns\r\n")},
       {"a second prerequisite alone", "[E1]\nCost=1\n",
        [](TablesImage& t) {
          Infantry(t, E1).Prerequisite1 = 0;
@@ -243,36 +244,6 @@ TEST(ExportChanges, AKeyThatWentTo0IsWrittenAs0) {
   ASSERT_TRUE(csv.Accepted());
   EXPECT_EQ(ReadOntoDefaults(csv.text, true), tables) << Differences(ReadOntoDefaults(csv.text, true), tables);
   EXPECT_NE(csv.text.find("vehicle,1TNK,Light tank,,,,,,,,,,0,,,,0,"), std::string::npos) << csv.text;
-}
-
-// Deterministic edits all over the tables, within what the pages and files can say.
-TablesImage ScrambledTables(uint32_t seed) {
-  TablesImage tables = DefaultTables();
-  uint32_t state = seed;
-  auto next = [&state](uint32_t n) {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) % n;
-  };
-  for (Category category : AllCategories)
-    for (int i = 1; i <= InfoOf(category).count; ++i)
-      for (const RecordField& field : RecordFields) {
-        if (!HasField(field, category) || next(4) != 0) continue;
-        uint8_t* record = RecordIn(tables, category, i);
-        const FieldRef ref = RefOf(field, category);
-        switch (field.kind) {
-          case FieldKind::Number:
-          case FieldKind::PositiveNumber: WriteField(record, ref, static_cast<int16_t>(next(3) == 0 ? 0 : next(2000))); break;
-          case FieldKind::Switch: WriteField(record, ref, static_cast<int16_t>(next(2))); break;
-          case FieldKind::Armour: WriteField(record, ref, static_cast<int16_t>(1 + next(5))); break;
-          case FieldKind::Owner: WriteField(record, ref, static_cast<int16_t>(next(3))); break;
-          case FieldKind::Weapon: WriteField(record, ref, static_cast<int16_t>(next(2) ? 0 : next(WeaponCount))); break;
-          case FieldKind::Prerequisites:
-            WriteField(record, ref, static_cast<int16_t>(next(2) ? 0 : next(BuildingCount + 1)));
-            WriteField(record, SecondRef(ref), static_cast<int16_t>(next(2) ? 0 : next(BuildingCount + 1)));
-            break;
-        }
-      }
-  return tables;
 }
 
 TEST(ExportChanges, ScrambledTablesReadBackFromEveryFormAndIntoTheModdersFile) {

@@ -42,6 +42,7 @@ bool TakeValue(const char* option, int argc, const char* const* argv, int& i, st
 const char* const UsageText =
     "Usage: varnok [--import FILE]... [--export FILE] [--write-into FILE]\n"
     "              [--export-changes FILE] [--save]\n"
+    "       varnok --check FILE...\n"
     "       varnok --help | --version\n"
     "\n"
     "Without options the editor opens its window with the stored tables.\n"
@@ -60,6 +61,10 @@ const char* const UsageText =
     "  --save         do what the Save button does: RULES.INI in the current\n"
     "                 directory and the tables stored in the program file; no\n"
     "                 window opens\n"
+    "  --check FILE...  read each FILE onto the stored tables as --import would\n"
+    "                 and print the same report, including each line the game may\n"
+    "                 read otherwise; writes nothing; exit code 0 accepted, 65\n"
+    "                 refused, 1 accepted with lines the game may read otherwise\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -82,6 +87,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       line.writeInto = value;
     } else if (TakeValue("--export-changes", argc, argv, i, value, line.error)) {
       line.exportChanges = value;
+    } else if (std::strcmp(arg, "--check") == 0 || std::strncmp(arg, "--check=", 8) == 0) {
+      if (arg[7] == '=') line.checks.push_back(arg + 8);
+      while (i + 1 < argc) line.checks.push_back(argv[++i]);
+      if (line.checks.empty() || line.checks.front().empty()) line.error = "--check needs a file name";
     } else if (std::strcmp(arg, "--save") == 0) {
       line.save = true;
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -94,6 +103,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       line.error = std::string("stray argument ") + arg + ": it belongs to no option (a file to read is given as --import FILE)";
     }
   }
+  bool optionAfterCheck = false;
+  for (const std::string& file : line.checks) optionAfterCheck |= file.rfind("--", 0) == 0;
+  if (line.error.empty() && !line.checks.empty() &&
+      (optionAfterCheck || !line.imports.empty() || line.save || !line.exportTo.empty() || !line.writeInto.empty() ||
+       !line.exportChanges.empty()))
+    line.error = "--check takes only files, no other option";
   return line;
 }
 
@@ -117,6 +132,8 @@ int AnswerAtOnce(const CommandLine& line) {
 }
 
 int RunWithoutWindow(const CommandLine& line) {
+  // Reads the program file and the files named, and opens nothing for writing.
+  if (!line.checks.empty()) return CheckRulesFiles(line.checks);
   if (!line.exportTo.empty()) {
     if (const std::string refusal = OutputRefusal(line.exportTo); !refusal.empty()) {
       std::fprintf(stderr, "varnok: %s\n", refusal.c_str());

@@ -12,12 +12,15 @@ struct CommandLine {
   std::string exportTo;              // empty: no --export
   std::string writeInto;             // empty: no --write-into
   std::string exportChanges;         // empty: no --export-changes
+  std::vector<std::string> checks;   // --check FILE...: alone, every file after it
   bool save = false;
   bool help = false;
   bool version = false;
   std::string error;  // set: the arguments are not understood
   // --export, --write-into, --export-changes and --save need no window and never open one.
-  bool WithoutWindow() const { return save || !exportTo.empty() || !writeInto.empty() || !exportChanges.empty(); }
+  bool WithoutWindow() const {
+    return save || !exportTo.empty() || !writeInto.empty() || !exportChanges.empty() || !checks.empty();
+  }
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);

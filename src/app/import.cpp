@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "base/files.h"
 #include "base/runtime_error.h"
 #include "editor/page_rows.h"
@@ -13,6 +14,7 @@
 #include "rule_files/import_values.h"
 #include "rule_files/rules_import.h"
 #include "rules/fields.h"
+#include "store/settings.h"
 
 namespace {
 
@@ -46,8 +48,8 @@ std::string ReadText(InputFile& file) {
   return text;
 }
 
-ImportReport ImportText(const std::string& text, const std::string& path, bool window) {
-  TablesImage tables = WorkingTables();
+// Reads text onto tables and prints the report; tables change only when it is accepted.
+ImportReport ReadAndReport(const std::string& text, const std::string& path, bool window, TablesImage& tables) {
   ImportReport report;
   try {
     report = ReadRulesFileText(text, path, tables);
@@ -63,11 +65,17 @@ ImportReport ImportText(const std::string& text, const std::string& path, bool w
     std::fprintf(stderr, "%s\n", ImportSummary(report, ShownName(path)).c_str());
     if (const std::string others = OtherSectionsNote(report, ShownName(path)); window && !others.empty())
       std::fprintf(stderr, "%s\n", others.c_str());
-    SetWorkingTables(tables);
   } else {
     std::fprintf(stderr, "Import of %s refused; nothing was changed.\n", ShownName(path).c_str());
   }
   std::fflush(stderr);
+  return report;
+}
+
+ImportReport ImportText(const std::string& text, const std::string& path, bool window) {
+  TablesImage tables = WorkingTables();
+  ImportReport report = ReadAndReport(text, path, window, tables);
+  if (report.Accepted()) SetWorkingTables(tables);
   return report;
 }
 
@@ -114,6 +122,28 @@ bool ImportRulesFile(const std::string& path, bool window) {
     return false;
   }
   return ImportText(ReadText(file), path, window).Accepted();
+}
+
+int CheckRulesFiles(const std::vector<std::string>& paths) {
+  const TablesImage stored = StoredTables();
+  int code = 0;
+  for (const std::string& path : paths) {
+    InputFile file;
+    std::string problem;
+    if (!OpenImport(file, path, problem)) {
+      if (problem.empty()) FailOpenInput(path, ImportPlace);
+      ReportRefusedOpen(path, problem);
+      code = ExitRefused;
+      continue;
+    }
+    TablesImage tables = stored;
+    const ImportReport report = ReadAndReport(ReadText(file), path, false, tables);
+    if (!report.Accepted())
+      code = ExitRefused;
+    else if (report.readOtherwise > 0 && code == 0)
+      code = ExitReadOtherwise;
+  }
+  return code;
 }
 
 void ImportDroppedFiles() {

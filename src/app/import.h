@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Reads path (a spreadsheet by its ".csv" name, else a RULES.INI) into the working tables.
 // Accepted: the notes and a one-line summary on standard error. Refused: every problem on
@@ -10,6 +11,12 @@
 // with the runtime error report. window: the window opens after it, and the summary also
 // says what a Save does with the file's other sections.
 bool ImportRulesFile(const std::string& path, bool window = false);
+
+// --check: reads each file onto the tables stored in the program file, as --import would,
+// and prints the same report; writes nothing and changes no table. Returns ExitRefused when
+// a file would be refused, else ExitReadOtherwise when one has lines the game may read
+// otherwise, else 0. A file that cannot be read ends with the runtime error report.
+int CheckRulesFiles(const std::vector<std::string>& paths);
 
 // The start of a frame: imports every file dropped onto the window since the last frame.
 // A file that cannot be read or is refused changes nothing and is shown in one box; the

@@ -35,6 +35,7 @@ struct ImportReport {
   int changed = 0;                    // fields whose value differs from before
   int ignoredSections = 0;            // sections (CSV: rows) that name no object
   int ignoredKeys = 0;                // keys (CSV: columns) no object has
+  int readOtherwise = 0;              // lines the game may read otherwise (the first are notes)
   bool spreadsheet = false;
   bool Accepted() const { return problems.empty(); }
   void Refuse(std::string problem);

@@ -1,6 +1,7 @@
 #include "rule_files/import_values.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -133,9 +134,11 @@ std::string_view TrimBlanks(std::string_view text) {
 
 bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i], y = b[i];
+    if (x != y && (x | 0x20) != (y | 0x20)) return false;
+    if (x != y && ((x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+  }
   return true;
 }
 
@@ -145,9 +148,18 @@ std::string ArticleWord(Category category) {
 }
 
 int WordDistance(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-  // Three rows of the table suffice for the swap of two letters.
-  std::vector<int> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; };
+  // Three rows of the table suffice for the swap of two letters; short words need no heap.
+  constexpr size_t Short = 64;
+  int rows[3][Short + 1];
+  std::vector<int> heap;
+  int *before = rows[0], *last = rows[1], *row = rows[2];
+  if (b.size() > Short) {
+    heap.resize(3 * (b.size() + 1));
+    before = heap.data();
+    last = before + b.size() + 1;
+    row = last + b.size() + 1;
+  }
   for (size_t j = 0; j <= b.size(); ++j) last[j] = static_cast<int>(j);
   for (size_t i = 1; i <= a.size(); ++i) {
     row[0] = static_cast<int>(i);
@@ -164,38 +176,80 @@ int WordDistance(std::string_view a, std::string_view b) {
 }
 
 // Within two edits, and fewer edits than the name has letters ("AI" is not a misspelt "E1").
+// Words whose lengths differ by more than two are never within two edits.
 bool NearEnough(std::string_view word, std::string_view name) {
+  const size_t apart = word.size() > name.size() ? word.size() - name.size() : name.size() - word.size();
+  if (apart > 2) return false;
   const int distance = WordDistance(word, name);
   return distance <= 2 && distance < static_cast<int>(name.size());
 }
 
+namespace {
+
+struct NamedObject {
+  std::string_view name;
+  ObjectRef object;
+};
+
+const std::array<NamedObject, ObjectCount>& ObjectNames() {
+  static const std::array<NamedObject, ObjectCount> names = [] {
+    std::array<NamedObject, ObjectCount> all{};
+    size_t n = 0;
+    for (Category category : AllCategories)
+      for (int i = 1; i <= InfoOf(category).count; ++i) all[n++] = {SectionName(category, i), {category, i}};
+    return all;
+  }();
+  return names;
+}
+
+const std::vector<std::string_view>& FieldKeys() {
+  static const std::vector<std::string_view> keys = [] {
+    std::vector<std::string_view> all;
+    for (const RecordField& field : RecordFields) all.push_back(field.key);
+    return all;
+  }();
+  return keys;
+}
+
+size_t LongestObjectName() {
+  static const size_t longest = [] {
+    size_t n = 0;
+    for (const NamedObject& named : ObjectNames()) n = std::max(n, named.name.size());
+    return n;
+  }();
+  return longest;
+}
+
+}  // namespace
+
 bool NearestObject(std::string_view section, ObjectRef& object) {
+  if (section.size() > LongestObjectName() + 2) return false;
   int best = 3;
-  for (Category category : AllCategories)
-    for (int i = 1; i <= InfoOf(category).count; ++i)
-      if (NearEnough(section, SectionName(category, i))) {
-        const int distance = WordDistance(section, SectionName(category, i));
-        if (distance < best) {
-          best = distance;
-          object = {category, i};
-        }
+  for (const NamedObject& named : ObjectNames())
+    if (NearEnough(section, named.name)) {
+      const int distance = WordDistance(section, named.name);
+      if (distance < best) {
+        best = distance;
+        object = named.object;
       }
+    }
   return best < 3;
 }
 
 bool FindObject(std::string_view section, ObjectRef& object) {
-  for (Category category : AllCategories)
-    for (int i = 1; i <= InfoOf(category).count; ++i)
-      if (SameWord(section, SectionName(category, i))) {
-        object = {category, i};
-        return true;
-      }
+  if (section.size() > LongestObjectName()) return false;
+  for (const NamedObject& named : ObjectNames())
+    if (SameWord(section, named.name)) {
+      object = named.object;
+      return true;
+    }
   return false;
 }
 
 const RecordField* FindField(std::string_view key, Category category) {
-  for (const RecordField& field : RecordFields)
-    if (HasField(field, category) && SameWord(key, field.key)) return &field;
+  const auto& keys = FieldKeys();
+  for (size_t f = 0; f < keys.size(); ++f)
+    if (SameWord(key, keys[f]) && HasField(RecordFields[f], category)) return &RecordFields[f];
   return nullptr;
 }
 

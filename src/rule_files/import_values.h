@@ -17,14 +17,14 @@ constexpr int ObjectCount = InfantryCount + VehicleCount + BuildingCount;
 int ObjectNumber(const ObjectRef& object);
 // The object whose section name this is (any case), or false.
 bool FindObject(std::string_view section, ObjectRef& object);
+// The object whose section name a misspelt section name is nearest, if one is near enough.
+bool NearestObject(std::string_view section, ObjectRef& object);
 // The category's word with its article: "an infantry", "a vehicle".
 std::string ArticleWord(Category category);
 // Edits (a letter added, left out, changed, or two swapped) from a to b, in any case.
 int WordDistance(std::string_view a, std::string_view b);
 // Whether a misspelt word is near enough to name to suggest it.
 bool NearEnough(std::string_view word, std::string_view name);
-// The object whose section name is nearest a misspelt one, if one is near enough.
-bool NearestObject(std::string_view section, ObjectRef& object);
 // The field of category under key (any case), or nullptr.
 const RecordField* FindField(std::string_view key, Category category);
 

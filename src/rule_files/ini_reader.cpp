@@ -3,58 +3,62 @@
 // line end) are taken as they come.
 #include "rule_files/ini_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "rule_files/import_values.h"
+#include "rule_files/ini_lines.h"
 #include "rule_files/template.h"
 
 namespace {
 
 constexpr int NamedIgnored = static_cast<int>(ListedProblems);  // ignored keys and sections named; more are counted
 
-struct SectionSeen {
-  int line = 0;                         // 0: not in the file
-  std::array<int, MaxRecordFields> keyLine{};  // per RecordFields entry; 0: not given
-};
-
 size_t FieldNumber(const RecordField* field) { return FieldIndex(*field); }
 
-// The next line of text: CR LF, LF or a lone CR ends it; the last needs no end.
-bool NextLine(std::string_view& rest, std::string_view& line) {
-  if (rest.empty()) return false;
-  const size_t end = rest.find_first_of("\r\n");
-  if (end == std::string_view::npos) {
-    line = rest;
-    rest = {};
-    return true;
+bool LessWord(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : static_cast<int>(static_cast<unsigned char>(c)); };
+    const int x = lower(a[i]), y = lower(b[i]);
+    if (x != y) return x < y;
   }
-  line = rest.substr(0, end);
-  const size_t skip = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2 : 1;
-  rest.remove_prefix(end + skip);
-  return true;
+  return a.size() < b.size();
 }
 
-// Whether section is one of the game's own sections the template writes ([General] and the rest).
+// The names of the game's own sections that the template writes ([General] and the rest),
+// in order for a search in any case.
+const std::vector<std::string_view>& TemplateSections() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all;
+    auto take = [&all](const char* const* lines, size_t count) {
+      for (size_t i = 0; i < count; ++i) {
+        const std::string_view line = lines[i];
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') all.push_back(line.substr(1, line.size() - 2));
+      }
+    };
+    take(TemplateHead, TemplateHeadLines);
+    take(TemplateTail, TemplateTailLines);
+    std::sort(all.begin(), all.end(), LessWord);
+    return all;
+  }();
+  return names;
+}
+
 bool TemplateSection(std::string_view section) {
-  auto in = [section](const char* const* lines, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      const std::string_view line = lines[i];
-      if (line.size() >= 2 && line.front() == '[' && line.back() == ']' &&
-          SameWord(line.substr(1, line.size() - 2), section))
-        return true;
-    }
-    return false;
-  };
-  return in(TemplateHead, TemplateHeadLines) || in(TemplateTail, TemplateTailLines);
+  const auto& names = TemplateSections();
+  const auto at = std::lower_bound(names.begin(), names.end(), section, LessWord);
+  return at != names.end() && SameWord(*at, section);
 }
 
 // The note for a key no object of the category has: the kind whose key it is, or else the
 // nearest key of the object's own kind it may mean.
 std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& object, std::string_view key) {
-  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + Shown(key) + "= is not " +
+  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + Shown(Visible(key)) + "= is not " +
                      ArticleWord(object.category) + " key";
   std::string kinds;
   const RecordField* elsewhere = nullptr;
@@ -74,13 +78,13 @@ std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& o
 
 // What the file leaves out: in a complete section a key the writer omits for 0 means 0;
 // anything else keeps its value. Returns how many objects have no section.
-int ApplyLeftOut(const std::vector<SectionSeen>& seen, const std::string& name, TablesImage& read,
+int ApplyLeftOut(const std::vector<SectionRead>& seen, const std::string& name, TablesImage& read,
                  ValueLines& lines, ImportReport& report) {
   int absent = 0;
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
       const ObjectRef at{category, i};
-      const SectionSeen& s = seen[ObjectNumber(at)];
+      const SectionRead& s = seen[static_cast<size_t>(ObjectNumber(at))];
       if (s.line == 0) {
         ++absent;
         continue;
@@ -90,7 +94,7 @@ int ApplyLeftOut(const std::vector<SectionSeen>& seen, const std::string& name, 
       for (const RecordField& field : RecordFields)
         if (HasField(field, category)) {
           ++keys;
-          given[FieldIndex(field)] = s.keyLine[FieldNumber(&field)] != 0;
+          given[FieldIndex(field)] = s.keys[FieldNumber(&field)].line != 0;
         }
       if (!IsCompleteSection(category, given)) {
         const int count = static_cast<int>(given.count());
@@ -116,19 +120,29 @@ int ApplyLeftOut(const std::vector<SectionSeen>& seen, const std::string& name, 
 
 }  // namespace
 
+std::string OtherwiseNote(const std::string& name, const OtherwiseLine& line) {
+  return LinePrefix(name, line.line) + "the game may read this differently: " + line.note;
+}
+
 ImportReport ReadRulesIni(std::string_view text, const std::string& name, TablesImage& tables) {
+  return ReadRulesIni(text, name, tables, nullptr);
+}
+
+ImportReport ReadRulesIni(std::string_view text, const std::string& name, TablesImage& tables,
+                          std::vector<OtherwiseLine>* otherwise) {
   ImportReport report;
   if (std::string problem = TextProblem(text, name); !problem.empty()) {
     report.Refuse(problem);
     return report;
   }
   TablesImage read = tables;
-  std::vector<SectionSeen> seen(ObjectCount);
+  std::vector<SectionRead> seen(ObjectCount);
   ValueLines lines;
+  GameView game;
   bool inObject = false;
   ObjectRef object{};
-  std::string_view rest = TextBody(text);
-  std::string_view raw;
+  IniScanner scanner(TextBody(text));
+  IniLine line;
   // The first ignored keys and near-miss sections are named; a file full of them is counted.
   int named = 0;
   bool moreIgnored = false;
@@ -137,18 +151,19 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     report.notes.push_back(std::move(note));
     ++named;
   };
-  for (int number = 1; NextLine(rest, raw); ++number) {
-    std::string_view line = raw.substr(0, raw.find(';'));
-    line = TrimBlanks(line);
-    if (line.empty()) continue;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      if (close == std::string_view::npos) {
-        report.Refuse(LinePrefix(name, number) + Shown(line) + ": no closing ]");
+  while (NextIniLine(scanner, line)) {
+    TakeGameLine(game, line);
+    const int number = line.number;
+    const LineReading& r = line.importer;
+    if (r.kind == LineKind::Blank || r.kind == LineKind::Comment) continue;
+    if (r.kind == LineKind::Header || (r.kind == LineKind::Other && r.name.empty())) {
+      if (r.kind == LineKind::Other) {
+        report.Refuse(LinePrefix(name, number) + Shown(TrimBlanks(line.content.substr(0, line.content.find(';')))) +
+                      ": no closing ]");
         inObject = false;
         continue;
       }
-      std::string_view section = TrimBlanks(line.substr(1, close - 1));
+      const std::string_view section = r.name;
       inObject = FindObject(section, object);
       if (!inObject) {
         ++report.ignoredSections;
@@ -158,7 +173,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
                       Bracketed(near) + "?");
         continue;
       }
-      SectionSeen& s = seen[ObjectNumber(object)];
+      SectionRead& s = seen[static_cast<size_t>(ObjectNumber(object))];
       if (s.line != 0) {
         report.Refuse(LinePrefix(name, number) + Bracketed(object) + ": section repeated (first at line " +
                                   std::to_string(s.line) + ")");
@@ -169,25 +184,24 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
       continue;
     }
     if (!inObject) continue;
-    const size_t equals = line.find('=');
-    std::string_view key = TrimBlanks(line.substr(0, equals));
-    std::string_view value = equals == std::string_view::npos ? std::string_view{} : line.substr(equals + 1);
-    const RecordField* field = equals == std::string_view::npos ? nullptr : FindField(key, object.category);
+    const std::string_view key = r.name;
+    const std::string_view value = r.value;
+    const RecordField* field = r.kind == LineKind::Key ? FindField(key, object.category) : nullptr;
     if (!field) {
       ++report.ignoredKeys;
       if (naming())
-        nameIgnored(equals == std::string_view::npos
-                        ? LinePrefix(name, number) + Bracketed(object) + " " + Shown(line) + ": not a key=value line"
+        nameIgnored(r.kind != LineKind::Key
+                        ? LinePrefix(name, number) + Bracketed(object) + " " + Shown(Visible(key)) + ": not a key=value line"
                         : UnknownKeyNote(name, number, object, key));
       continue;
     }
-    int& first = seen[ObjectNumber(object)].keyLine[FieldNumber(field)];
-    if (first != 0) {
+    KeyAt& first = seen[static_cast<size_t>(ObjectNumber(object))].keys[FieldNumber(field)];
+    if (first.line != 0) {
       report.Refuse(ValueProblem(name, number, object, field->key, value,
-                                             "key repeated (first at line " + std::to_string(first) + ")"));
+                                             "key repeated (first at line " + std::to_string(first.line) + ")"));
       continue;
     }
-    first = number;
+    first = {number, value, line.content, true};
     int16_t parsed[2];
     std::string why;
     if (!ParseValue(field->kind, value, parsed, why)) {
@@ -204,5 +218,13 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     report.Refuse(name + ": no object sections: is this a RULES.INI?");
   else if (absent > 0)
     report.notes.push_back(AbsentObjectsNote(name, absent));
+  std::vector<OtherwiseLine> differences = GameDifferences(game, seen);
+  report.readOtherwise = static_cast<int>(differences.size());
+  for (size_t i = 0; i < differences.size() && i < ListedProblems; ++i)
+    report.notes.push_back(OtherwiseNote(name, differences[i]));
+  if (differences.size() > ListedProblems)
+    report.notes.push_back(name + ": " + std::to_string(differences.size() - ListedProblems) +
+                           " more lines the game may read differently");
+  if (otherwise) *otherwise = std::move(differences);
   return FinishImport(std::move(report), read, tables, lines);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "rule_files/import_values.h"
+#include "rule_files/ini_lines.h"
 #include "rule_files/ini_reader.h"
 
 namespace {
@@ -12,59 +13,38 @@ namespace {
 struct TextLine {
   std::string_view content;  // without its line end
   std::string_view end;      // "\r\n", "\n", "\r" or nothing (the last line)
+  bool reads = false;        // the importer reads something in it
+  std::string_view value;    // a key line's value as the importer reads it
 };
 
-std::vector<TextLine> SplitLines(std::string_view body) {
-  std::vector<TextLine> lines;
-  while (!body.empty()) {
-    const size_t stop = body.find_first_of("\r\n");
-    if (stop == std::string_view::npos) {
-      lines.push_back({body, {}});
-      break;
-    }
-    const size_t width = body[stop] == '\r' && stop + 1 < body.size() && body[stop + 1] == '\n' ? 2 : 1;
-    lines.push_back({body.substr(0, stop), body.substr(stop, width)});
-    body.remove_prefix(stop + width);
-  }
-  return lines;
-}
-
-// What the reader sees of a line: the text before any ';', without blanks.
-std::string_view Meaning(std::string_view content) { return TrimBlanks(content.substr(0, content.find(';'))); }
-
 // Where an object's section and its keys lie in the text; -1: not there.
-struct SectionAt {
+struct SectionLines {
   int header = -1;
   int lastKey = -1;  // the last line with something to read; the header when none
   std::array<int, MaxRecordFields> keyLine;
-  SectionAt() { keyLine.fill(-1); }
+  SectionLines() { keyLine.fill(-1); }
 };
-
-int FlatIndex(Category category, int i) {
-  int base = 0;
-  for (Category c : AllCategories) {
-    if (c == category) return base + i - 1;
-    base += InfoOf(c).count;
-  }
-  return 0;
-}
 
 constexpr int ObjectCount = InfantryCount + VehicleCount + BuildingCount;
 
-// The first section of each object and the first line of each of its keys, found as the
-// reader finds them.
-std::vector<SectionAt> FindSections(const std::vector<TextLine>& lines) {
-  std::vector<SectionAt> at(ObjectCount);
-  SectionAt* current = nullptr;
+// The lines of body, and the first section of each object and the first line of each of
+// its keys, found as the importer finds them.
+std::vector<TextLine> ScanLines(std::string_view body, std::vector<SectionLines>& at) {
+  std::vector<TextLine> lines;
+  at.assign(ObjectCount, SectionLines());
+  SectionLines* current = nullptr;
   ObjectRef object{};
-  for (int n = 0; n < static_cast<int>(lines.size()); ++n) {
-    const std::string_view line = Meaning(lines[static_cast<size_t>(n)].content);
-    if (line.empty()) continue;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
+  IniScanner scanner(body);
+  IniLine line;
+  while (NextIniLine(scanner, line)) {
+    const int n = static_cast<int>(lines.size());
+    const LineReading& r = line.importer;
+    lines.push_back({line.content, line.end, r.kind != LineKind::Blank && r.kind != LineKind::Comment, r.value});
+    if (!lines.back().reads) continue;
+    if (r.kind == LineKind::Header || (r.kind == LineKind::Other && r.name.empty())) {
       current = nullptr;
-      if (close != std::string_view::npos && FindObject(TrimBlanks(line.substr(1, close - 1)), object)) {
-        SectionAt& s = at[static_cast<size_t>(FlatIndex(object.category, object.index))];
+      if (r.kind == LineKind::Header && FindObject(r.name, object)) {
+        SectionLines& s = at[static_cast<size_t>(ObjectNumber(object))];
         if (s.header < 0) {
           s.header = s.lastKey = n;
           current = &s;
@@ -74,12 +54,11 @@ std::vector<SectionAt> FindSections(const std::vector<TextLine>& lines) {
     }
     if (!current) continue;
     current->lastKey = n;
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    const RecordField* field = FindField(TrimBlanks(line.substr(0, equals)), object.category);
+    if (r.kind != LineKind::Key) continue;
+    const RecordField* field = FindField(r.name, object.category);
     if (field && current->keyLine[FieldIndex(*field)] < 0) current->keyLine[FieldIndex(*field)] = n;
   }
-  return at;
+  return lines;
 }
 
 size_t ValueBytes(const RecordField& field) { return field.kind == FieldKind::Prerequisites ? 4 : WidthOf(field.kind); }
@@ -126,15 +105,13 @@ std::array<Step, MaxRecordFields> PlanSection(const FieldSet& given, const Table
   return steps;
 }
 
-// content with the value after its "=" (up to a comment, without blanks) replaced.
-std::string ReplaceValue(std::string_view content, const std::string& value) {
-  const size_t comment = std::min(content.find(';'), content.size());
-  const size_t equals = content.find('=');
-  size_t from = equals + 1;
-  size_t to = comment;
-  while (from < to && (content[from] == ' ' || content[from] == '\t')) ++from;
-  while (to > from && (content[to - 1] == ' ' || content[to - 1] == '\t')) --to;
-  if (from == to) from = to = equals + 1;
+// The line with the value the importer reads in it replaced; an empty value's place is
+// right after the '='.
+std::string ReplaceValue(const TextLine& line, const std::string& value) {
+  const std::string_view content = line.content;
+  size_t from = static_cast<size_t>(line.value.data() - content.data());
+  size_t to = from + line.value.size();
+  if (line.value.empty()) from = to = content.find('=') + 1;
   return std::string(content.substr(0, from)) + value + std::string(content.substr(to));
 }
 
@@ -152,8 +129,8 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
   const TablesImage defaults = DefaultTables();
   const std::string_view body = TextBody(base);
   const size_t headBytes = static_cast<size_t>(body.data() - base.data());
-  const std::vector<TextLine> lines = SplitLines(body);
-  const std::vector<SectionAt> sections = FindSections(lines);
+  std::vector<SectionLines> sections;
+  const std::vector<TextLine> lines = ScanLines(body, sections);
   std::string_view end = "\r\n";  // new lines end as the text's first line does
   for (const TextLine& line : lines)
     if (!line.end.empty()) {
@@ -165,9 +142,10 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
   std::vector<bool> rewritten(lines.size(), false);
   std::vector<std::vector<std::string>> inserted(lines.size());
   std::vector<std::vector<std::string>> newSections;
+  std::vector<FieldSet> written(ObjectCount);  // the keys rewritten or added
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
-      const SectionAt& at = sections[static_cast<size_t>(FlatIndex(category, i))];
+      const SectionLines& at = sections[static_cast<size_t>(ObjectNumber({category, i}))];
       FieldSet given;
       for (const RecordField& field : RecordFields)
         if (HasField(field, category)) given[FieldIndex(field)] = at.keyLine[FieldIndex(field)] >= 0;
@@ -178,6 +156,7 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
         const Step step = steps[FieldIndex(field)];
         if (step == Step::Keep) continue;
         const int line = at.keyLine[FieldIndex(field)];
+        written[static_cast<size_t>(ObjectNumber({category, i}))].set(FieldIndex(field));
         std::string value;
         if (!ExactValueText(field, category, RecordIn(tables, category, i), value)) {
           Problem(result, category, i, field);
@@ -186,7 +165,7 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
         switch (step) {
           case Step::Keep: break;
           case Step::Rewrite:
-            replaced[static_cast<size_t>(line)] = ReplaceValue(lines[static_cast<size_t>(line)].content, value);
+            replaced[static_cast<size_t>(line)] = ReplaceValue(lines[static_cast<size_t>(line)], value);
             rewritten[static_cast<size_t>(line)] = true;
             ++result.rewritten;
             break;
@@ -246,8 +225,23 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
   // The reader has the last word: what it reads back is what the tables hold.
   if (!out.empty()) {
     TablesImage check = defaults;
-    if (!ReadRulesIni(out, name, check).Accepted() || check != tables)
+    std::vector<OtherwiseLine> otherwise;
+    if (!ReadRulesIni(out, name, check, &otherwise).Accepted() || check != tables) {
       result.problems.push_back(name + ": the text written into it would not read back as the tables");
+      return result;
+    }
+    // Nor may the game read a key written here otherwise than the importer.
+    bool differs = false;
+    for (const OtherwiseLine& line : otherwise) {
+      if (line.object < 0) continue;
+      const FieldSet& keys = written[static_cast<size_t>(line.object)];
+      if (line.field < 0 ? keys.none() : !keys[static_cast<size_t>(line.field)]) continue;
+      if (result.problems.size() < ListedProblems) result.problems.push_back(OtherwiseNote(name, line));
+      differs = true;
+    }
+    if (differs)
+      result.problems.push_back(name + ": the game would read a key written into it otherwise than the import "
+                                       "(line numbers of the text it would write)");
   }
   return result;
 }

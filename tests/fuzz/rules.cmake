@@ -5,6 +5,7 @@ set(RULES_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=u
 set(RULES_READER_SOURCES
   ${CMAKE_SOURCE_DIR}/src/rule_files/ini_reader.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/csv.cpp
   ${CMAKE_SOURCE_DIR}/src/rule_files/import_report.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/rules_changes.cpp
+  ${CMAKE_SOURCE_DIR}/src/rule_files/ini_lines.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/game_reading.cpp
   ${CMAKE_SOURCE_DIR}/src/rule_files/import_values.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/rules_import.cpp
   ${CMAKE_SOURCE_DIR}/src/rule_files/rules_writer.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/template.cpp
   ${CMAKE_SOURCE_DIR}/src/rule_files/text_file.cpp ${CMAKE_SOURCE_DIR}/src/rules/fields.cpp

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "rule_files/ini_reader.h"
+#include "rule_files/rules_changes.h"
 #include "rule_files/rules_import.h"
 #include "rules/fields.h"
 
@@ -31,7 +35,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const TablesImage before = DefaultTables();
   TablesImage ini = before;
-  Check(ReadRulesIni(text, "RULES.INI", ini), before, ini);
+  std::vector<OtherwiseLine> otherwise;
+  const ImportReport report = ReadRulesIni(text, "RULES.INI", ini, &otherwise);
+  Check(report, before, ini);
+  if (report.readOtherwise != static_cast<int>(otherwise.size())) std::abort();
+  for (size_t i = 1; i < otherwise.size(); ++i)
+    if (otherwise[i].line < otherwise[i - 1].line) std::abort();
+  // Writing one changed value into an accepted file: refused, or read back as the tables.
+  if (report.Accepted()) {
+    TablesImage tables = ini;
+    uint8_t* record = RecordIn(tables, Category::Infantry, 1);
+    const FieldRef cost = RefOf(RecordFields[0], Category::Infantry);
+    WriteField(record, cost, static_cast<int16_t>(ReadField(record, cost) + 1));
+    const MergedRules merged = WriteTablesInto(text, "RULES.INI", tables);
+    if (merged.Accepted()) {
+      TablesImage back = before;
+      if (!ReadRulesIni(merged.text, "RULES.INI", back).Accepted()) std::abort();
+    }
+  }
   TablesImage csv = before;
   Check(ReadRulesCsv(text, "tables.csv", csv), before, csv);
   return 0;

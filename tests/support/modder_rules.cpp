@@ -59,3 +59,32 @@ std::vector<size_t> DifferentLines(const std::string& a, const std::string& b) {
     if (x[n] != y[n]) differ.push_back(n);
   return differ;
 }
+
+TablesImage ScrambledTables(uint32_t seed) {
+  TablesImage tables = DefaultTables();
+  uint32_t state = seed;
+  auto next = [&state](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  for (Category category : AllCategories)
+    for (int i = 1; i <= InfoOf(category).count; ++i)
+      for (const RecordField& field : RecordFields) {
+        if (!HasField(field, category) || next(4) != 0) continue;
+        uint8_t* record = RecordIn(tables, category, i);
+        const FieldRef ref = RefOf(field, category);
+        switch (field.kind) {
+          case FieldKind::Number:
+          case FieldKind::PositiveNumber: WriteField(record, ref, static_cast<int16_t>(next(3) == 0 ? 0 : next(2000))); break;
+          case FieldKind::Switch: WriteField(record, ref, static_cast<int16_t>(next(2))); break;
+          case FieldKind::Armour: WriteField(record, ref, static_cast<int16_t>(1 + next(5))); break;
+          case FieldKind::Owner: WriteField(record, ref, static_cast<int16_t>(next(3))); break;
+          case FieldKind::Weapon: WriteField(record, ref, static_cast<int16_t>(next(2) ? 0 : next(WeaponCount))); break;
+          case FieldKind::Prerequisites:
+            WriteField(record, ref, static_cast<int16_t>(next(2) ? 0 : next(BuildingCount + 1)));
+            WriteField(record, SecondRef(ref), static_cast<int16_t>(next(2) ? 0 : next(BuildingCount + 1)));
+            break;
+        }
+      }
+  return tables;
+}
