@@ -828,8 +828,11 @@ TEST(ImportWords, RefusedTextIsShownCutToFortyCharacters) {
   std::string e50, e37;
   for (int i = 0; i < 50; ++i) e50 += "\xC3\xA9";  // é
   for (int i = 0; i < 37; ++i) e37 += "\xC3\xA9";
+  // Bytes that continue no UTF-8 sequence count one each.
+  const std::string stray50(50, '\x80'), stray37(37, '\x80');
   const std::pair<std::string, std::string> shown[] = {
       {"", ""}, {x40, x40}, {x40 + "y", x37 + "..."}, {e50, e37 + "..."}, {e37 + "abc", e37 + "abc"},
+      {stray50, stray37 + "..."}, {"\xC3" + stray50, "\xC3" + std::string(37, '\x80') + "..."},
   };
   for (const auto& [text, expected] : shown) EXPECT_EQ(Shown(text), expected) << text.size();
 

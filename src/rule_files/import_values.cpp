@@ -290,11 +290,17 @@ std::string Bracketed(const ObjectRef& object) {
 }
 
 std::string Shown(std::string_view text) {
-  // Counted in characters: a UTF-8 sequence is not cut.
-  auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  // Counted in characters: a UTF-8 sequence is not cut; a byte that continues no sequence
+  // is a character of its own.
   size_t chars = 0, end = 0, cut = 0;
+  int pending = 0;  // continuation bytes the last lead byte still owns
   for (size_t i = 0; i < text.size(); ++i) {
-    if (continuation(text[i])) continue;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80 && pending > 0) {
+      --pending;
+      continue;
+    }
+    pending = c >= 0xF0 && c <= 0xF7 ? 3 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xC0 && c <= 0xDF ? 1 : 0;
     if (chars == ShownChars - 3) cut = i;
     if (++chars > ShownChars) {
       end = cut;
