@@ -16,7 +16,7 @@ export LC_ALL=C.UTF-8
 # The Windows program, cross-built (SDL2 and GoogleTest are built once and kept under
 # build/), and its core tests under Wine.
 "$here/tools/build-windows.sh" --tests
-ctest --test-dir "$here/build/windows" --output-on-failure -j "$jobs"
+(cd "$here" && ctest --preset windows -j "$jobs")
 
 # The web page in build/web/site: the release packs it and the browser tests drive it.
 "$here/tools/build-web.sh"
@@ -38,12 +38,12 @@ suite_start="$here/build/test/suite-start"
 rm -rf "$suite_tmp"
 mkdir -p "$suite_tmp"
 touch "$suite_start"
-TMPDIR="$suite_tmp" ctest --test-dir "$here/build/test" --output-on-failure -j "$jobs" -LE fuzz
+(cd "$here" && TMPDIR="$suite_tmp" ctest --preset test -j "$jobs")
 
 # libFuzzer needs clang: a separate build of the fuzz targets only.
 (cd "$here" && cmake --preset fuzz >/dev/null)
 cmake --build "$here/build/fuzz" -j "$jobs"
-TMPDIR="$suite_tmp" ctest --test-dir "$here/build/fuzz" --output-on-failure -L fuzz
+(cd "$here" && TMPDIR="$suite_tmp" ctest --preset fuzz)
 
 still_running() { grep -lszxF "TMPDIR=$suite_tmp" /proc/[0-9]*/environ | cut -d/ -f3 || true; }
 left=""

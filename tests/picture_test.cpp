@@ -19,7 +19,7 @@
 #include "store/settings.h"
 #include "support/files.h"
 #include "support/gif_streams.h"
-#include "support/title_palette.h"
+#include "tools/title_palette.h"
 
 namespace {
 constexpr size_t Frame = 64000;
@@ -192,7 +192,7 @@ TEST_F(PictureTest, ProgramFileCarriesTheTitlePicture) {
   ASSERT_EQ(reference.height, 200);
   EXPECT_EQ(reference.pixels, pixels);
 
-  auto expected = ExpectedPalette();
+  auto expected = TitlePalette();
   ASSERT_EQ(recorder.writes.size(), 256u);
   std::vector<std::array<int, 3>> palette;
   for (int i = 0; i < 256; ++i) {
@@ -252,7 +252,7 @@ TEST_F(PictureTest, TitlePictureSuitsTheEditorScreens) {
     }
   for (int y = 35; y <= 42; ++y)
     for (int x = 132; x <= 139; ++x) screen[y * 320 + x] = 1;
-  auto expected = ExpectedPalette();
+  auto expected = TitlePalette();
   std::vector<std::array<int, 3>> palette;
   for (auto& c : expected) palette.push_back({c[0] / 4, c[1] / 4, c[2] / 4});
   WritePng(std::string(VARNOK_BINARY_DIR) + "/title_screen.png", screen, palette);

@@ -21,7 +21,7 @@ fail() {
 }
 
 mkdir "$work/src" "$work/src/tests"
-cp -R "$source_dir/CMakeLists.txt" "$source_dir/src" "$source_dir/tools" "$work/src/"
+cp -R "$source_dir/CMakeLists.txt" "$source_dir/cmake" "$source_dir/src" "$source_dir/tools" "$work/src/"
 # The screenshot tool, configured beside the picture tools, builds from test support code.
 cp -R "$source_dir/tests/support" "$work/src/tests/"
 build=$work/build

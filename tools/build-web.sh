@@ -19,8 +19,7 @@ host="$root/build/host-tools"
 cmake --build "$host" -j "$jobs" --target title_art picture_encode append_picture
 
 web="$root/build/web"
-emcmake cmake -S "$root" -B "$web" -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF \
-  -DVARNOK_REPRODUCIBLE=ON -DVARNOK_WEB_SDL_PREFIX="$root/build/web-deps/prefix" >/dev/null
+(cd "$root" && emcmake cmake --preset web >/dev/null)
 cmake --build "$web" -j "$jobs"
 
 site="$web/site"

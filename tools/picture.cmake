@@ -13,8 +13,13 @@ foreach(tool title_art picture_encode append_picture)
   endif()
 endforeach()
 # It reads the image end of the program file it replaces, with the editor's own code.
+# The palette the encoder writes is the one the tests expect (varnok_title_palette).
 if(NOT CMAKE_CROSSCOMPILING)
   target_link_libraries(append_picture PRIVATE varnok_core)
+  add_library(varnok_title_palette STATIC ${CMAKE_CURRENT_LIST_DIR}/title_palette.cpp)
+  target_include_directories(varnok_title_palette PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(varnok_title_palette PRIVATE ${VARNOK_WARNINGS})
+  target_link_libraries(picture_encode PRIVATE varnok_title_palette)
 endif()
 
 set(VARNOK_TITLE_INDICES ${CMAKE_BINARY_DIR}/title.idx)

@@ -2,12 +2,13 @@
 // title picture: the GIF87a layout under the "ORBGIF" magic, one image, LZW data in
 // sub-blocks of at most 255 bytes, then filler up to exactly 27,784 bytes.
 //   picture_encode <indices.raw> <picture.out>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "tools/title_palette.h"
 
 namespace {
 constexpr int Width = 320;
@@ -16,32 +17,6 @@ constexpr size_t PictureSize = 27784;
 constexpr int MinimumCodeSize = 8;
 constexpr int MaxCode = 4095;
 constexpr uint8_t Filler = 0;
-
-struct Rgb {
-  uint8_t r, g, b;
-};
-
-// The run's palette: every colour number the screens draw with indexes this.
-std::vector<Rgb> TitlePalette() {
-  std::vector<Rgb> p(256, Rgb{0, 0, 0});
-  for (int i = 0; i <= 31; ++i) {
-    auto v = static_cast<uint8_t>(std::lround(i * 255.0 / 31));
-    p[i] = {v, v, v};
-  }
-  p[32] = {255, 255, 255};
-  p[33] = {140, 140, 140};
-  p[34] = {82, 82, 82};
-  p[35] = {0, 255, 0};
-  p[36] = {0, 192, 0};
-  p[37] = {0, 128, 0};
-  for (int i = 49; i <= 63; ++i) {
-    auto v = static_cast<uint8_t>(17 * (i - 48));
-    p[i] = {v, v, 0};
-  }
-  for (int i = 64; i <= 95; ++i)
-    p[i] = {static_cast<uint8_t>(std::lround(132 + (i - 64) * 123.0 / 31)), 0, 0};
-  return p;
-}
 
 // LZW codes, least significant bit first, into a byte string.
 class BitWriter {
@@ -133,7 +108,7 @@ int main(int argc, char** argv) {
   file.push_back(0xD7);  // palette present, 8-bit resolution, 256 entries
   file.push_back(0);     // background
   file.push_back(0);     // aspect
-  for (const Rgb& c : TitlePalette()) file.insert(file.end(), {c.r, c.g, c.b});
+  for (const StoredColour& c : TitlePalette()) file.insert(file.end(), c.begin(), c.end());
   file.push_back(0x2C);
   Word(file, 0);
   Word(file, 0);

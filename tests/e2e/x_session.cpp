@@ -1,7 +1,7 @@
 #include "e2e/x_session.h"
 
 #include "support/frame_png.h"
-#include "support/title_palette.h"
+#include "tools/title_palette.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -358,7 +358,7 @@ void ProgramWindow::RequestClose() {
 
 Rgb PaletteColour(int i) {
   // Stored 8-bit component -> 6-bit video value -> shown widened.
-  static const std::array<std::array<int, 3>, 256> stored = ExpectedPalette();
+  static const std::array<StoredColour, 256> stored = TitlePalette();
   auto shown = [&](int c) { return WidenComponent(static_cast<uint8_t>(stored[i][c] >> 2)); };
   return Rgb{shown(0), shown(1), shown(2)};
 }

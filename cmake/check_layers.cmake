@@ -1,0 +1,77 @@
+# Fails when a source file of src/ includes a header of a folder its library may not use,
+# or a host system's header that its line does not name.
+#   cmake -DSOURCE_DIR=<src> -DLAYERS=<layers.txt> -P check_layers.cmake
+# LAYERS holds one line per folder, "folder: itself, every folder below it and the host
+# systems it includes", as layers.cmake writes it from the libraries' links (a line may
+# name one file, such as a program's main). The deepest listed folder that holds a file is
+# its layer. A quoted include names a folder by its path up to the file. A host system's
+# header, quoted or not, names the system: SDL2 (SDL2/..., SDL.h, SDL_*.h), X11 (X11/...),
+# windows (windows.h, win*.h in any case) or emscripten (emscripten.h, emscripten/...).
+# Other angle includes (the C and C++ libraries, POSIX) are free.
+file(STRINGS ${LAYERS} lines)
+set(folders "")
+foreach(line ${lines})
+  string(REGEX MATCH "^([^:]+): (.*)$" _ "${line}")
+  set(folder ${CMAKE_MATCH_1})
+  string(REPLACE " " ";" allowed_${folder} "${CMAKE_MATCH_2}")
+  list(APPEND folders ${folder})
+endforeach()
+
+# The host system an angle include belongs to, or "" for any other header.
+function(host_system header out)
+  string(TOLOWER "${header}" lower)
+  if(header MATCHES "^SDL2/" OR header MATCHES "^SDL(_[A-Za-z0-9_]+)?\\.h$")
+    set(${out} SDL2 PARENT_SCOPE)
+  elseif(header MATCHES "^X11/")
+    set(${out} X11 PARENT_SCOPE)
+  elseif(lower MATCHES "^win[a-z0-9]*\\.h$")
+    set(${out} windows PARENT_SCOPE)
+  elseif(header MATCHES "^emscripten(\\.h$|/)")
+    set(${out} emscripten PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(faults "")
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
+foreach(file ${files})
+  get_filename_component(dir ${file} DIRECTORY)
+  set(layer "")
+  foreach(folder ${folders})
+    string(LENGTH "${folder}" n)
+    string(LENGTH "${layer}" best)
+    if((file STREQUAL folder OR dir STREQUAL folder OR dir MATCHES "^${folder}/") AND n GREATER best)
+      set(layer ${folder})
+    endif()
+  endforeach()
+  if(layer STREQUAL "")
+    list(APPEND faults "src/${file}: in no layer (a folder without a library)")
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(include ${includes})
+    if(NOT include MATCHES "include[ \t]*([\"<])([^\">]+)[\">]")
+      continue()
+    endif()
+    set(quoted ${CMAKE_MATCH_1})
+    set(header ${CMAKE_MATCH_2})
+    host_system("${header}" used)
+    if(used STREQUAL "" AND quoted STREQUAL "\"" AND header MATCHES "^(.+)/[^/]+$")
+      set(used ${CMAKE_MATCH_1})
+    endif()
+    if(used STREQUAL "")
+      continue()
+    endif()
+    list(FIND allowed_${layer} ${used} at)
+    if(at LESS 0)
+      string(STRIP "${include}" include)
+      list(APPEND faults "src/${file}: ${include} reaches ${used}, which ${layer} may not use")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "Includes that point up or sideways, or reach a host system:\n  ${text}")
+endif()
