@@ -474,7 +474,7 @@ TEST(PromptInTheLoop, ButtonHeldBeneathDoesNothingAndThePointerComesBackAt202By6
   };
   ScriptInput held;
   held.buttons = 1;  // from the press that opened the prompt, never let go
-  platform.Add(Keystroke()).Add(At(30, 45, true)).Add(At(90, 42, true)).Add(At(180, 72, true));
+  platform.Add(Keystroke()).Add(At(30, 45, true)).Add(At(LightTankSpot, true)).Add(At(180, 72, true));
   for (uint8_t code : {uint8_t{10}, uint8_t{138}, uint8_t{28}}) {
     held.scanCode = code;
     platform.Add(held);
@@ -497,7 +497,7 @@ TEST(PromptInTheLoop, ClosingTheWindowInsideThePromptStoresAndSavesNothing) {
   ScriptedPlatform platform;
   ScriptInput close;
   close.close = true;
-  platform.Add(Keystroke()).Add(At(30, 45, true)).Add(At(90, 42, true)).Add(At(180, 72, true));
+  platform.Add(Keystroke()).Add(At(30, 45, true)).Add(At(LightTankSpot, true)).Add(At(180, 72, true));
   platform.Add(Scan(10)).Add(Scan(138)).Add(close);
   EXPECT_EQ(RunScripted(platform), 0);
   EXPECT_EQ(VehicleTable[2].Cost, DefaultVehicles[2].Cost);

@@ -252,7 +252,8 @@ TEST_F(Editor, TitleIsMarkedWhileTheTablesDifferFromTheStoredOnes) {
   for (const std::string& title : platform.titles) EXPECT_TRUE(title == Plain || title == Marked) << title;
 }
 
-// Imports change the tables without a page: given at the start or dropped, they mark too.
+// Imports change the tables without a page: given at the start or dropped, they mark too;
+// given at the start, from the first frame on (the title screen's), before any click.
 TEST_F(Editor, ImportsMarkTheTitle) {
   const std::string mod = File("mod.ini", "[1TNK]\r\nCost=901\r\n");
   struct Case {
@@ -260,17 +261,25 @@ TEST_F(Editor, ImportsMarkTheTitle) {
     bool atStart;
     std::string file;
     std::vector<std::string> titles;
+    std::vector<std::string> shown;  // the title as the screens show it, changes only
   };
-  for (const Case& c : {Case{"given at the start", true, mod, {Marked}}, Case{"dropped", false, mod, {Marked}}}) {
+  for (const Case& c : {Case{"given at the start", true, mod, {Marked}, {Marked}},
+                        Case{"dropped", false, mod, {Marked}, {Plain, Marked}}}) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> imports = c.atStart ? std::vector<std::string>{c.file} : std::vector<std::string>{};
     ScriptedPlatform platform;
+    std::vector<std::string> shown;
+    platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
+      const std::string now = platform.titles.empty() ? Plain : platform.titles.back();
+      if (shown.empty() || shown.back() != now) shown.push_back(now);
+    };
     PastTitle(platform);
     ScriptInput input;
     if (!c.atStart) input.drop = c.file;
     platform.Add(input).Add(ScriptInput{}, 2).Add(Scan(ScanEscape));
     ASSERT_EQ(RunScripted(platform, imports), 0);
     EXPECT_EQ(platform.titles, c.titles);
+    EXPECT_EQ(shown, c.shown);
   }
 }
 

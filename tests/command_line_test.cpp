@@ -247,6 +247,34 @@ TEST_F(CommandLineRun, AnImportNamesEachChangeAndValuesThePageCannotShow) {
             "Exported the tables to out.csv\n");
 }
 
+// A Save of an import with sections besides the objects' says they are not written and how
+// to keep them; an import of objects only, or one given to --write-into, says nothing of it.
+TEST_F(CommandLineRun, ASaveOfAnImportWithOtherSectionsSaysTheyAreNotWritten) {
+  Write("mine.ini", ModderRulesIni());
+  Write("units.ini", "[1TNK]\r\nCost=900\r\n");
+  TablesImage tables = DefaultTables();
+  const ImportReport mine = ReadRulesFileText(ModderRulesIni(), "mine.ini", tables);
+  const std::string note = UnwrittenSectionsNote(mine, "mine.ini") + "\n";
+  ASSERT_NE(note, "\n");
+  struct Case {
+    std::vector<std::string> args;
+    bool noted;
+  };
+  for (const Case& c : {Case{{"--import", "mine.ini", "--save"}, true}, Case{{"--import", "units.ini", "--save"}, false},
+                        Case{{"--import", "mine.ini", "--export", "out.ini"}, false}}) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    const Outcome run = Varnok(c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t at = run.err.find(note);
+    EXPECT_EQ(at != std::string::npos, c.noted) << run.err;
+    if (c.noted) {
+      EXPECT_EQ(run.err.find(note, at + 1), std::string::npos) << "said twice";
+      EXPECT_EQ(run.err.substr(at + note.size()), "") << "the last line";
+      EXPECT_NE(run.err.find("Saved RULES.INI and the tables in "), std::string::npos);
+    }
+  }
+}
+
 TablesImage ReadOntoDefaults(const std::string& text, const std::string& name) {
   TablesImage tables = DefaultTables();
   const ImportReport report = ReadRulesFileText(text, name, tables);

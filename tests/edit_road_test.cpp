@@ -101,6 +101,7 @@ struct EntryCase {
   const char* name;
   std::vector<KeyStep> keys;
   int cost;
+  bool minigunner = false;  // typed into the Minigunner's price, which goes below 0, not the tank's
 };
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
@@ -109,10 +110,12 @@ constexpr uint8_t Digit(int d) { return static_cast<uint8_t>(d == 0 ? ScanZero :
 constexpr uint8_t Pad1 = 0x4F, Pad2 = 0x50, Pad7 = 0x47;
 
 const EntryCase EntryCases[] = {
-    {"MinusFiftyEnter", {{ScanMinus}, {Digit(5)}, {Digit(0)}, {Enter}}, -50},
+    {"MinusFiftyEnter", {{ScanMinus}, {Digit(5)}, {Digit(0)}, {Enter}}, -50, true},
     {"MinusOnTheFrenchSixKeyDigitsByPosition", {{Digit(6), U'-'}, {Digit(5), U'('}, {Digit(0), U'\u00E0'}, {Enter}},
-     -50},
-    {"MinusBesideTheRightShiftOnGerman", {{0x35, U'-'}, {Digit(5), U'5'}, {Digit(0), U'0'}, {Enter}}, -50},
+     -50, true},
+    {"MinusBesideTheRightShiftOnGerman", {{0x35, U'-'}, {Digit(5), U'5'}, {Digit(0), U'0'}, {Enter}}, -50, true},
+    {"NoMinusWhereThePriceStartsAtZero", {{ScanMinus}, {Digit(5)}, {Digit(0)}, {Enter}}, 50},
+    {"NoFifthDigitPastTheMinigunnersLowestPrice", {{ScanMinus}, {Digit(9)}, {Digit(9)}, {Digit(9)}}, -999, true},
     {"KeypadDigitsWithNumLock", {{Pad1, U'1'}, {Pad2, U'2'}, {Pad7, U'7'}, {Enter}}, 127},
     {"KeypadWithoutNumLockTypesNothing", {{Pad1}, {Pad2}, {Digit(4)}, {Enter}}, 4},
     {"BackspaceCorrectsASlip", {{Digit(1)}, {Digit(2)}, {Backspace}, {Digit(3)}, {Enter}}, 13},
@@ -131,7 +134,12 @@ TEST_P(TypedEntry, StoresWhatWasTypedOrKeepsThePrice) {
   ScopedCwd cwd(dir_.path());
   ScriptedPlatform platform;
   PastTitle(platform);
-  OpenLightTank(platform);
+  if (c.minigunner) {
+    AddFrame(platform, InfantrySpot, true);
+    AddFrame(platform, MinigunnerSpot, true);
+  } else {
+    OpenLightTank(platform);
+  }
   AddFrame(platform, PriceSpot, true);
   for (const KeyStep& key : c.keys) {
     ScriptInput press;
@@ -146,8 +154,8 @@ TEST_P(TypedEntry, StoresWhatWasTypedOrKeepsThePrice) {
   ASSERT_EQ(RunScripted(platform), 0);
 
   ASSERT_TRUE(std::filesystem::exists(dir_.file("RULES.INI"))) << "the editor ended before Save";
-  std::string tank = Section(ReadFileText(dir_.file("RULES.INI")), "[1TNK]");
-  EXPECT_NE(tank.find("\r\nCost=" + std::to_string(c.cost) + "\r\n"), std::string::npos) << tank;
+  std::string unit = Section(ReadFileText(dir_.file("RULES.INI")), c.minigunner ? "[E1]" : "[1TNK]");
+  EXPECT_NE(unit.find("\r\nCost=" + std::to_string(c.cost) + "\r\n"), std::string::npos) << unit;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TypedEntry, ::testing::ValuesIn(EntryCases),

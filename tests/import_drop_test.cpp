@@ -14,6 +14,7 @@
 #include "base/runtime_error.h"
 #include "platform/scan_codes.h"
 #include "platform/scripted/scripted_platform.h"
+#include "rule_files/rules_import.h"
 #include "rules/tables.h"
 #include "store/settings.h"
 #include "support/edit_script.h"
@@ -91,7 +92,14 @@ TEST_F(ImportDrop, ADroppedFileChangesTheOpenPageAtTheNextFrame) {
   EXPECT_TRUE(shows(2, "900"));
   EXPECT_TRUE(shows(1, "1234"));
   EXPECT_EQ(VehicleTable[2].Speed, 12);
-  EXPECT_TRUE(Boxes.empty());
+  // Each accepted drop says in a box what it changed.
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].first, AcceptedTitle);
+  EXPECT_EQ(Boxes[0].second.rfind("Imported mod.ini: 2 values changed, ", 0), 0u) << Boxes[0].second;
+  EXPECT_NE(Boxes[0].second.find("\nChanges:\n[1TNK] Cost: 700 -> 900\n[1TNK] Speed: "), std::string::npos)
+      << Boxes[0].second;
+  EXPECT_EQ(Boxes[1].first, AcceptedTitle);
+  EXPECT_NE(Boxes[1].second.find("\nChanges:\n[1TNK] Cost: 900 -> 1234\n"), std::string::npos) << Boxes[1].second;
   ExpectNothingWritten();
 }
 
@@ -169,9 +177,19 @@ TEST_F(ImportDrop, ADroppedFolderOrPipeIsRefusedAtOnceAndAGoodDropNamesItsChange
   testing::internal::CaptureStderr();
   ASSERT_EQ(RunScripted(platform), 0);
   const std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(Boxes.size(), 2u);
+  ASSERT_EQ(Boxes.size(), 3u);
   EXPECT_EQ(Boxes[0].second, "cannot import " + dir_.file("folder.ini") + ": a directory, not a file\n");
   EXPECT_EQ(Boxes[1].second, "cannot import " + dir_.file("pipe.ini") + ": a pipe (FIFO), not a file\n");
+  // The good drop's box: what the terminal says, but for the notes and changes beyond the first.
+  EXPECT_EQ(Boxes[2].first, AcceptedTitle);
+  const std::string& box = Boxes[2].second;
+  EXPECT_EQ(box.rfind("Imported good.ini: 1 value changed, 4 notes;", 0), 0u) << box;
+  EXPECT_NE(box.find("\nChanges:\n[1TNK] Cost: 700 -> 900\n"), std::string::npos) << box;
+  EXPECT_NE(box.find("\nNotes:\n"), std::string::npos) << box;
+  EXPECT_NE(box.find("good.ini line 4: [E1] Strenght= is not an infantry key; did you mean Strength?\n"),
+            std::string::npos)
+      << box;
+  EXPECT_EQ(box.find("its other"), std::string::npos) << "good.ini has only object sections";
   EXPECT_EQ(VehicleTable[2].Cost, 900);
   EXPECT_NE(err.find("good.ini line 4: [E1] Strenght= is not an infantry key; did you mean Strength?\n"),
             std::string::npos)
@@ -226,12 +244,41 @@ TEST_F(ImportDrop, ADroppedFileWithOtherSectionsSaysInOneLineWhatASaveDoesWithTh
   const std::string line = err.substr(next, err.find('\n', next) + 1 - next);
   EXPECT_EQ(line.find("mine.ini: its other "), 0u) << err;
   EXPECT_NE(line.find(" sections are not edited here; Save writes the game's standard text for them and keeps the "
-                      "RULES.INI it replaces as RULES.INI.bak-<date>-<time>; --write-into keeps them.\n"),
+                      "RULES.INI it replaces as RULES.INI.bak-<date>-<time>; to keep them, write the units into "
+                      "your file with --write-into FILE, or only what differs from the built-in values with "
+                      "--export-changes FILE.\n"),
             std::string::npos)
       << line;
   EXPECT_EQ(err.find("units.ini: its other"), std::string::npos) << err;  // only object sections
   EXPECT_EQ(VehicleTable[2].Cost, 900);
   ExpectNothingWritten();
+}
+
+// The window's Save after an import with other sections says on the terminal that they are
+// not written and how to keep them, once for that import.
+TEST_F(ImportDrop, ASaveAfterAnImportWithOtherSectionsSaysOnceThatTheyAreNotWritten) {
+  setenv("VARNOK_NO_DIALOG", "1", 1);
+  const std::string mine = File("mine.ini", ModderRulesIni());
+  TablesImage tables = DefaultTables();
+  const std::string note = UnwrittenSectionsNote(ReadRulesFileText(ModderRulesIni(), "mine.ini", tables), "mine.ini");
+  ASSERT_FALSE(note.empty());
+  ScriptedPlatform platform;
+  PastTitle(platform);
+  for (int save = 0; save < 2; ++save) {
+    AddFrame(platform, SaveSpot, false);
+    AddFrame(platform, SaveSpot, true);
+    AddFrame(platform, SaveSpot, false);
+  }
+  AddFrame(platform, std::nullopt, false, ScanEscape);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(RunScripted(platform, {mine}), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const size_t others = err.find("mine.ini: its other ");
+  const size_t at = err.find(note + "\n");
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_LT(others, at) << "the import's own note comes first";
+  EXPECT_EQ(err.find(note, at + 1), std::string::npos) << "said at the second Save too:\n" << err;
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("RULES.INI")));
 }
 
 }  // namespace

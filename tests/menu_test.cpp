@@ -39,7 +39,9 @@ void PrintTo(const Session& c, std::ostream* os) { *os << c.name; }
 // Pointer spots (top-left of the sprite): category entries, list rows, fixed rows.
 constexpr int EntryX = 30, ListX = 80;
 constexpr int InfantryY = 35, VehiclesY = 45, BuildingsY = 55;
-constexpr int RowY(int r) { return 9 * r + 24; }
+constexpr int RowTextY(int r) { return 9 * r + 24; }
+// Row r's spot: the sprite's centre, 8 below and right of it, on the middle of the name.
+constexpr int RowY(int r) { return RowTextY(r) - 4; }
 constexpr int UpperMoreY = 154, LowerMoreY = 159, BackY = 167;
 
 const Session Sessions[] = {
@@ -48,17 +50,19 @@ const Session Sessions[] = {
       {EntryX, VehiclesY, true, {2, 0, 0, 0}},
       {EntryX, BuildingsY, true, {3, 0, 0, 0}}}},
     {"RowsBetweenEntriesAreInert",
-     {{EntryX, 40, true, {0, 0, 0, 0}},
-      {EntryX, 50, true, {0, 0, 0, 0}},
-      {EntryX, 31, true, {1, 0, 0, 0}},
-      {EntryX, 50, true, {1, 0, 0, 0}},
-      {EntryX, 59, true, {3, 0, 0, 0}},
-      {EntryX, 60, true, {3, 0, 0, 0}}}},
+     {{EntryX, 37, true, {0, 0, 0, 0}},
+      {EntryX, 47, true, {0, 0, 0, 0}},
+      {EntryX, 28, true, {1, 0, 0, 0}},
+      {EntryX, 47, true, {1, 0, 0, 0}},
+      {EntryX, 38, true, {2, 0, 0, 0}},
+      {EntryX, 37, true, {2, 0, 0, 0}},
+      {EntryX, 56, true, {3, 0, 0, 0}},
+      {EntryX, 57, true, {3, 0, 0, 0}}}},
     {"EntryBoxIsStrict",
      {{25, InfantryY, true, {0, 0, 0, 0}},
       {60, InfantryY, true, {0, 0, 0, 0}},
-      {26, 30, true, {0, 0, 0, 0}},
-      {59, 39, true, {1, 0, 0, 0}}}},
+      {26, 27, true, {0, 0, 0, 0}},
+      {59, 36, true, {1, 0, 0, 0}}}},
     {"HoverAloneChangesNothing",
      {{EntryX, VehiclesY, false, {0, 0, 0, 0}},
       {EntryX, VehiclesY, true, {2, 0, 0, 0}},
@@ -71,9 +75,12 @@ const Session Sessions[] = {
       {EntryX, VehiclesY, true, {2, 0, 0, 0}}}},
     {"RowBoxesAreStrict",
      {{EntryX, InfantryY, true, {1, 0, 0, 0}},
-      {ListX, 29, true, {1, 0, 0, 0}},
-      {ListX, 30, true, {1, 1, 0, 0}},
-      {ListX, 37, true, {1, 1, 0, 0}},
+      {ListX, 25, true, {1, 0, 0, 0}},
+      {ListX, 26, true, {1, 1, 0, 0}},
+      {ListX, 35, true, {1, 2, 0, 0}},
+      {ListX, 33, true, {1, 2, 0, 0}},
+      {ListX, 32, true, {1, 1, 0, 0}},
+      {ListX, 34, true, {1, 1, 0, 0}},
       {62, RowY(2), true, {1, 1, 0, 0}},
       {122, RowY(2), true, {1, 1, 0, 0}},
       {121, RowY(2), true, {1, 2, 0, 0}},
@@ -243,12 +250,84 @@ TEST_F(MenuPixels, LabelUnderThePointerIsHighlighted) {
   EXPECT_EQ(InkColours(f, PictureBuffer, 25, 45, 8), std::set<int>{62});
   EXPECT_EQ(InkColours(f, PictureBuffer, 25, 55, 9), std::set<int>{31});
   f = Pass(2, ListX, RowY(3));
-  EXPECT_EQ(InkColours(f, PictureBuffer, 73, RowY(3), 6), std::set<int>{62});
-  EXPECT_EQ(InkColours(f, PictureBuffer, 73, RowY(2), 6), std::set<int>{31});
+  EXPECT_EQ(InkColours(f, PictureBuffer, 73, RowTextY(3), 6), std::set<int>{62});
+  EXPECT_EQ(InkColours(f, PictureBuffer, 73, RowTextY(2), 6), std::set<int>{31});
   EXPECT_EQ(InkColours(f, PictureBuffer, 73, 170, 10), std::set<int>{31});
   f = Pass(2, ListX, BackY);
   EXPECT_EQ(InkColours(f, PictureBuffer, 73, 170, 10), std::set<int>{62});
-  EXPECT_EQ(InkColours(f, PictureBuffer, 73, RowY(3), 6), std::set<int>{31});
+  EXPECT_EQ(InkColours(f, PictureBuffer, 73, RowTextY(3), 6), std::set<int>{31});
+}
+
+// The rows of a label's ink in the back buffer: colour 31 in columns x..x+width, from y on.
+std::vector<int> InkRows(int x, int y, int width) {
+  std::vector<int> rows;
+  for (int row = y; row < y + 8; ++row)
+    if (CountColour(BackBuffer, x, row, x + width, row, 31) > 0) rows.push_back(row);
+  return rows;
+}
+
+// A label reacts where the sprite's centre, 8 right of and below MouseX and MouseY, lies on
+// its ink: every row of it from the top one down.
+TEST_F(MenuPixels, ThePointersCentreOnAnyRowOfALabelOpensIt) {
+  struct Label {
+    const char* name;
+    int menu, vehiclePage;  // the list open while it is pressed (0: none)
+    int x, y;               // where it is drawn
+    int chars;
+    EditorState opens;
+  };
+  const Label labels[] = {
+      {"Infantry", 0, 0, 25, 35, 8, {1, 0, 0, 0}},
+      {"Vehicles", 0, 0, 25, 45, 8, {2, 0, 0, 0}},
+      {"Buildings", 0, 0, 25, 55, 9, {3, 0, 0, 0}},
+      {"Attack dog", 1, 0, 73, RowTextY(1), 10, {1, 1, 0, 0}},
+      {"Minigunner", 1, 0, 73, RowTextY(2), 10, {1, 2, 0, 0}},
+      {"Grenadier", 1, 0, 73, RowTextY(3), 9, {1, 3, 0, 0}},
+      {"Light tank", 2, 0, 73, RowTextY(2), 10, {2, 2, 0, 0}},
+      {"last infantry row", 1, 0, 73, RowTextY(14), 10, {1, 14, 0, 0}},
+      {"last row of vehicle page 2", 2, 1, 73, RowTextY(12), 10, {2, 26, 1, 0}},
+  };
+  ScriptInput press;
+  press.buttons = 1;
+  platform_.Add(press);
+  WaitRetrace();  // the frame with the button down begins
+  for (const Label& label : labels) {
+    SCOPED_TRACE(label.name);
+    Pass(label.menu, 150, 100, label.vehiclePage);
+    const std::vector<int> ink = InkRows(label.x, label.y, 4 * label.chars);
+    ASSERT_GE(ink.size(), 5u);
+    const int centreX = label.x + 2 * label.chars;
+    for (int row : ink) {
+      SCOPED_TRACE("centre on row " + std::to_string(row));
+      Pass(label.menu, centreX - 8, row - 8, label.vehiclePage);
+      EXPECT_EQ(CurrentEditorState(), label.opens) << Describe(CurrentEditorState());
+    }
+  }
+}
+
+// The highlight follows the press bands: category k lights for MouseY 10k + 18 .. 10k + 26,
+// object row r for 9r + 17 .. 9r + 23; the rows between light nothing.
+TEST_F(MenuPixels, HighlightBandsLieUnderTheLabels) {
+  const int categoryY[] = {35, 45, 55};
+  const int categoryChars[] = {8, 8, 9};
+  for (int y = 12; y <= 70; ++y) {
+    SCOPED_TRACE("MouseY " + std::to_string(y));
+    const uint8_t* f = Pass(0, 30, y);
+    for (int k = 1; k <= 3; ++k) {
+      const bool lit = y >= 10 * k + 18 && y <= 10 * k + 26;
+      EXPECT_EQ(InkColours(f, PictureBuffer, 25, categoryY[k - 1], categoryChars[k - 1]),
+                std::set<int>{lit ? 62 : 31})
+          << "category " << k;
+    }
+  }
+  for (int y = 20; y <= 60; ++y) {
+    SCOPED_TRACE("MouseY " + std::to_string(y));
+    const uint8_t* f = Pass(1, ListX, y);
+    for (int r = 1; r <= 4; ++r) {
+      const bool lit = y >= 9 * r + 17 && y <= 9 * r + 23;
+      EXPECT_EQ(InkColours(f, PictureBuffer, 73, RowTextY(r), 6), std::set<int>{lit ? 62 : 31}) << "row " << r;
+    }
+  }
 }
 
 TEST_F(MenuPixels, ArrowPointsFromTheOpenEntry) {
@@ -287,7 +366,7 @@ TEST(MenuPass, PressedCategoryIsDrawnInTheSamePass) {
   EXPECT_EQ(MenuState, 2);
   for (int x = 70; x <= 134; ++x) EXPECT_EQ(Pixel(BackBuffer, x, 182), 95) << x;
   EXPECT_EQ(Pixel(BackBuffer, 69, 49), 1);
-  EXPECT_EQ(InkColours(BackBuffer, PictureBuffer, 73, RowY(1), 4), std::set<int>{31});
+  EXPECT_EQ(InkColours(BackBuffer, PictureBuffer, 73, RowTextY(1), 4), std::set<int>{31});
 }
 
 TEST_F(MenuPixels, LowerMoreRowPointsTheWayOfItsPage) {
@@ -338,9 +417,9 @@ TEST(ListPass, EachPageShowsItsObjectsAndFixedRows) {
     pass(c, 150, 100);
     for (int r = 1; r <= 14; ++r) {
       if (r <= c.rows)
-        EXPECT_TRUE(ShowsText(BackBuffer, 73, RowY(r), 31, c.titles[r + c.offset])) << "row " << r;
+        EXPECT_TRUE(ShowsText(BackBuffer, 73, RowTextY(r), 31, c.titles[r + c.offset])) << "row " << r;
       else
-        EXPECT_EQ(CountColour(BackBuffer, 73, RowY(r), 129, RowY(r) + 3, 31), 0) << "row " << r;
+        EXPECT_EQ(CountColour(BackBuffer, 73, RowTextY(r), 129, RowTextY(r) + 3, 31), 0) << "row " << r;
     }
     if (c.upper)
       EXPECT_TRUE(ShowsText(BackBuffer, 73, 154, 31, c.upper));

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr const char* PriceText = "Enter Price: (-999..9999)";
+constexpr NumberRange PriceRange{-999, 9999, 4};
+// Ranges that only the places limit.
+constexpr NumberRange Places4 = PriceRange, Places3{-99, 999, 3}, Places2{-9, 99, 2};
 
 constexpr uint8_t Key(int digit) { return static_cast<uint8_t>(digit == 0 ? ScanZero : ScanOne + digit - 1); }
 constexpr uint8_t Release(int digit) { return static_cast<uint8_t>(Key(digit) | BreakBit); }
@@ -26,37 +29,47 @@ constexpr uint8_t Pad1 = 79, Pad2 = 80, Pad7 = 71, Pad0 = 82;
 
 struct PromptCase {
   const char* name;
-  uint8_t digits;
+  NumberRange range;
   std::vector<uint8_t> codes;  // the last code of each prompt frame, one frame each
   std::optional<int16_t> result;  // nothing: cancelled
 };
 void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 const PromptCase PromptCases[] = {
-    {"TwoDigitsAndEnter", 4, {Key(1), Key(2), Enter}, 12},
-    {"FullEntryEndsWithoutEnter", 3, {Key(1), Key(2), Key(3)}, 123},
-    {"MinusFiveEnter", 4, {Minus, Key(5), Enter}, -5},
-    {"MinusAndThreeNinesFillTheEntry", 4, {Minus, Key(9), Release(9), Key(9), Release(9), Key(9)}, -999},
-    {"EnterAtOnceIsZero", 4, {Enter}, 0},
-    {"LoneMinusIsZero", 4, {Minus, Enter}, 0},
-    {"MinusLaterIsIgnored", 4, {Key(1), Minus, Key(2), Enter}, 12},
-    {"KeypadDigitsTypeNothing", 4, {Pad1, Pad2, Pad7, Pad0, Key(4), Enter}, 4},
-    {"KeypadMinusTypesMinus", 4, {PadMinus, Key(2), Enter}, -2},
-    {"ZeroKey", 2, {Key(0), Key(7)}, 7},
-    {"ReleasesAndOtherKeysTypeNothing", 2, {Release(1), 57, 30, 15, Key(8), Enter}, 8},
-    {"FourNines", 4, {Key(9), Release(9), Key(9), Release(9), Key(9), Release(9), Key(9)}, 9999},
-    {"BackspaceRemovesTheLastDigit", 4, {Key(1), Key(2), Backspace, Key(3), Enter}, 13},
-    {"HeldBackspaceEmptiesTheEntryAndStopsAtItsStart", 4,
+    {"TwoDigitsAndEnter", Places4, {Key(1), Key(2), Enter}, 12},
+    {"FullEntryEndsWithoutEnter", Places3, {Key(1), Key(2), Key(3)}, 123},
+    {"MinusFiveEnter", Places4, {Minus, Key(5), Enter}, -5},
+    {"MinusAndThreeNinesFillTheEntry", Places4, {Minus, Key(9), Release(9), Key(9), Release(9), Key(9)}, -999},
+    {"EnterAtOnceIsZero", Places4, {Enter}, 0},
+    {"LoneMinusIsZero", Places4, {Minus, Enter}, 0},
+    {"MinusLaterIsIgnored", Places4, {Key(1), Minus, Key(2), Enter}, 12},
+    {"KeypadDigitsTypeNothing", Places4, {Pad1, Pad2, Pad7, Pad0, Key(4), Enter}, 4},
+    {"KeypadMinusTypesMinus", Places4, {PadMinus, Key(2), Enter}, -2},
+    {"ZeroKey", Places2, {Key(0), Key(7)}, 7},
+    {"ReleasesAndOtherKeysTypeNothing", Places2, {Release(1), 57, 30, 15, Key(8), Enter}, 8},
+    {"FourNines", Places4, {Key(9), Release(9), Key(9), Release(9), Key(9), Release(9), Key(9)}, 9999},
+    {"BackspaceRemovesTheLastDigit", Places4, {Key(1), Key(2), Backspace, Key(3), Enter}, 13},
+    {"HeldBackspaceEmptiesTheEntryAndStopsAtItsStart", Places4,
      {Key(1), Key(2), Backspace, Backspace, Backspace, Backspace, Key(5), Enter}, 5},
-    {"BackspaceRemovesALoneMinus", 4, {Minus, Backspace, Key(7), Enter}, 7},
-    {"MinusAgainAfterBackspaceToTheStart", 4, {Key(1), Backspace, PadMinus, Key(4), Enter}, -4},
-    {"BackspaceThenFillTheEntry", 2, {Key(1), Backspace, Key(3), Key(4)}, 34},
-    {"EscapeAfterDigitsCancels", 4, {Key(1), Key(2), Escape, Escape | BreakBit}, std::nullopt},
-    {"EscapeAtOnceCancels", 4, {Escape, Escape | BreakBit}, std::nullopt},
-    {"EscapeAfterAMinusCancels", 4, {Minus, Escape, Escape | BreakBit}, std::nullopt},
-    {"HeldEscapeKeepsThePromptUntilReleased", 4, {Key(3), Escape, Escape, Escape, Escape, Escape | BreakBit},
+    {"BackspaceRemovesALoneMinus", Places4, {Minus, Backspace, Key(7), Enter}, 7},
+    {"MinusAgainAfterBackspaceToTheStart", Places4, {Key(1), Backspace, PadMinus, Key(4), Enter}, -4},
+    {"BackspaceThenFillTheEntry", Places2, {Key(1), Backspace, Key(3), Key(4)}, 34},
+    {"EscapeAfterDigitsCancels", Places4, {Key(1), Key(2), Escape, Escape | BreakBit}, std::nullopt},
+    {"EscapeAtOnceCancels", Places4, {Escape, Escape | BreakBit}, std::nullopt},
+    {"EscapeAfterAMinusCancels", Places4, {Minus, Escape, Escape | BreakBit}, std::nullopt},
+    {"HeldEscapeKeepsThePromptUntilReleased", Places4, {Key(3), Escape, Escape, Escape, Escape, Escape | BreakBit},
      std::nullopt},
-    {"KeysWhileTheCancellingEscapeIsHeldTypeNothing", 4, {Escape, Escape, Key(5)}, std::nullopt},
+    {"KeysWhileTheCancellingEscapeIsHeldTypeNothing", Places4, {Escape, Escape, Key(5)}, std::nullopt},
+    // The range shown: no minus where it does not go below 0, no digit that passes its ends.
+    {"NoMinusWhereTheRangeStartsAtZero", {0, 99, 2}, {Minus, Key(5), Enter}, 5},
+    {"NoKeypadMinusWhereTheRangeStartsAtZero", {0, 9999, 4}, {PadMinus, Key(4), Key(2), Enter}, 42},
+    {"ADigitPastTheTopIsNotTaken", {-999, 999, 4}, {Key(5), Key(0), Key(0), Release(0), Key(0), Enter}, 500},
+    {"TheTopItselfIsTaken", {-999, 999, 4}, {Key(9), Release(9), Key(9), Release(9), Key(9), Enter}, 999},
+    {"ATopInsideTheLastPlace", {-50, 120, 3}, {Key(1), Key(3), Key(0), Key(2), Enter}, 13},
+    {"TheLastPlaceUpToTheTop", {-50, 120, 3}, {Key(1), Key(2), Key(5), Key(0)}, 120},
+    {"ADigitPastTheBottomIsNotTaken", {-50, 120, 3}, {Minus, Key(6), Key(0), Enter}, -6},
+    {"TheBottomItselfFillsTheEntry", {-50, 120, 3}, {Minus, Key(5), Key(0)}, -50},
+    {"ARefusedDigitLeavesTheEntryAsItWas", {-50, 120, 3}, {Key(9), Key(9), Key(9), Backspace, Key(2), Enter}, 92},
 };
 
 
@@ -71,9 +84,9 @@ TEST_P(PromptEntry, TypesTheNumber) {
   MenuState = 0;
   SelectedItem = 0;
 
-  EXPECT_EQ(PromptNumber(PriceText, c.digits, CategoryMenu), c.result);
+  EXPECT_EQ(PromptNumber(PriceText, c.range, CategoryMenu), c.result);
   EXPECT_EQ(platform.retraces, static_cast<int>(c.codes.size())) << "one key read per frame";
-  EXPECT_EQ(MouseX, !c.result || c.codes.back() == Enter ? 256 : c.digits);
+  EXPECT_EQ(MouseX, !c.result || c.codes.back() == Enter ? 256 : c.range.places);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PromptEntry, testing::ValuesIn(PromptCases),
@@ -158,7 +171,7 @@ TEST_P(PromptTiming, EveryPressTypesOnce) {
   ScreenHarness harness(platform);
   MenuState = 0;
   SelectedItem = 0;
-  EXPECT_EQ(PromptNumber(PriceText, 4, CategoryMenu), c.result);
+  EXPECT_EQ(PromptNumber(PriceText, PriceRange, CategoryMenu), c.result);
   EXPECT_EQ(platform.KeysWaiting(), 0) << "keys left at the close are forgotten";
 }
 
@@ -176,7 +189,7 @@ TEST(Prompt, KeysTypedAheadComeOnePauseApart) {
   platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
     presented.push_back(platform.nowMicros);
   };
-  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", 4, CategoryMenu), 1209);
+  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", {0, 9999, 4}, CategoryMenu), 1209);
   ASSERT_EQ(presented.size(), 5u) << "a frame with nothing typed, then one frame a key";
   for (size_t i = 2; i < presented.size(); ++i) {
     EXPECT_GE(presented[i] - presented[i - 1], 150000u);
@@ -194,7 +207,7 @@ TEST(Prompt, CancellingEscapeIsWaitedForWhateverCameBefore) {
   platform.At(300000, HostEvent::KeyDown(Escape)).At(1500000, HostEvent::KeyUp(Escape));
   platform.Add(ScriptInput{}, 300);
   ScreenHarness harness(platform);
-  EXPECT_EQ(PromptNumber(PriceText, 4, CategoryMenu), std::nullopt);
+  EXPECT_EQ(PromptNumber(PriceText, PriceRange, CategoryMenu), std::nullopt);
   EXPECT_GE(platform.nowMicros, 1500000u) << "the prompt closed while Escape was held";
   EXPECT_NE(ReadScanCode(), Escape);
 }
@@ -209,7 +222,7 @@ TEST(Prompt, HeldKeyIsNotTypedAgainOnEveryPass) {
   ScreenHarness harness(platform);
   std::vector<uint64_t> shownAt;
   platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) { shownAt.push_back(platform.nowMicros); };
-  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", 4, CategoryMenu), 66);
+  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", {0, 9999, 4}, CategoryMenu), 66);
   const auto& screens = platform.Screens();
   ASSERT_EQ(screens.size(), shownAt.size());
   size_t held = 0;
@@ -256,7 +269,7 @@ TEST(Prompt, ScreensBeneathShowNoHighlightAndTakeNoPress) {
     EXPECT_EQ(InkColours(pixels, PictureBuffer, 73, 51, 6), std::set<int>{31});
   };
 
-  EXPECT_EQ(PromptNumber("Speed: (0..99)", 2, CategoryMenu), 4);
+  EXPECT_EQ(PromptNumber("Speed: (0..99)", {0, 99, 2}, CategoryMenu), 4);
   EXPECT_EQ(frames, 3);
   EXPECT_EQ((EditorState{MenuState, SelectedItem, VehicleListPage, BuildingListPage}),
             (EditorState{2, 0, 0, 0}));
@@ -273,7 +286,7 @@ TEST(Prompt, PanelQuestionAndEntryStandWhereTheyShould) {
   platform.Add(ScriptInput{}).Add(Scan(Key(1))).Add(Scan(Enter));
   ScreenHarness harness(platform);
   MenuState = 0;
-  ASSERT_EQ(PromptNumber(PriceText, 4, CategoryMenu), 1);
+  ASSERT_EQ(PromptNumber(PriceText, PriceRange, CategoryMenu), 1);
   ASSERT_EQ(platform.Screens().size(), 2u);
   const uint8_t* first = platform.Screens()[0].pixels.data();
   const uint8_t* second = platform.Screens()[1].pixels.data();
@@ -301,7 +314,7 @@ TEST(Prompt, BackspaceRedrawsTheEntryAsBeforeTheKey) {
   platform.Add(ScriptInput{}).Add(Scan(Key(1))).Add(Scan(Minus)).Add(Scan(Backspace)).Add(Scan(Enter));
   ScreenHarness harness(platform);
   MenuState = 0;
-  ASSERT_EQ(PromptNumber(PriceText, 4, CategoryMenu), 0);
+  ASSERT_EQ(PromptNumber(PriceText, PriceRange, CategoryMenu), 0);
   ASSERT_EQ(platform.Screens().size(), 4u);
   const auto& screens = platform.Screens();
   EXPECT_NE(screens[1].pixels, screens[0].pixels) << "the 1 is shown";
@@ -330,7 +343,7 @@ TEST(Prompt, CancellingEscapeHeldKeepsThePanelOverInertScreens) {
     EXPECT_EQ(MouseX, 4);
     EXPECT_EQ(Pixel(pixels, 100, 45), 95) << "panel shown";
   };
-  EXPECT_EQ(PromptNumber(PriceText, 4, CategoryMenu), std::nullopt);
+  EXPECT_EQ(PromptNumber(PriceText, PriceRange, CategoryMenu), std::nullopt);
   EXPECT_EQ(frames, 42);
   EXPECT_EQ(MenuState, 0) << "a press beneath the prompt opened a list";
   EXPECT_EQ(MouseX, 256);

@@ -298,15 +298,27 @@ TEST(OtherSections, TheDropSummaryNamesWhatASaveDoesWithThem) {
                       "RULES.INI it replaces as RULES.INI.bak-"),
             0u)
       << note;
-  EXPECT_NE(note.find("--write-into keeps them."), std::string::npos);
+  EXPECT_NE(note.find("--write-into FILE"), std::string::npos);
+  EXPECT_NE(note.find("--export-changes FILE"), std::string::npos);
   EXPECT_GT(mine.ignoredSections, 40);
 
   tables = DefaultTables();
-  EXPECT_EQ(OtherSectionsNote(ReadRulesIni("[E1]\nCost=1\n[Colt45]\nDamage=1\n", "one.ini", tables), "one.ini"),
+  const ImportReport one = ReadRulesIni("[E1]\nCost=1\n[Colt45]\nDamage=1\n", "one.ini", tables);
+  const std::string keep =
+      "to keep them, write the units into your file with --write-into FILE, or only what differs from the "
+      "built-in values with --export-changes FILE.";
+  EXPECT_EQ(OtherSectionsNote(one, "one.ini"),
             "one.ini: its other 1 section is not edited here; Save writes the game's standard text for them and "
-            "keeps the RULES.INI it replaces as RULES.INI.bak-<date>-<time>; --write-into keeps them.");
-  EXPECT_EQ(OtherSectionsNote(ReadRulesIni("[E1]\nCost=1\n", "t.ini", tables), "t.ini"), "");
-  EXPECT_EQ(OtherSectionsNote(ReadRulesCsv("Section,Cost\r\nE1,1\r\n", "t.csv", tables), "t.csv"), "");
+            "keeps the RULES.INI it replaces as RULES.INI.bak-<date>-<time>; " + keep);
+  EXPECT_EQ(UnwrittenSectionsNote(one, "one.ini"), "one.ini: its other 1 section was not written into RULES.INI; " + keep);
+  EXPECT_EQ(UnwrittenSectionsNote(mine, "mine.ini"),
+            "mine.ini: its other " + std::to_string(mine.ignoredSections) +
+                " sections were not written into RULES.INI; " + keep);
+  for (const ImportReport& none : {ReadRulesIni("[E1]\nCost=1\n", "t.ini", tables),
+                                   ReadRulesCsv("Section,Cost\r\nE1,1\r\n", "t.csv", tables)}) {
+    EXPECT_EQ(OtherSectionsNote(none, "t"), "");
+    EXPECT_EQ(UnwrittenSectionsNote(none, "t"), "");
+  }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ VARNOK_JOBS="$jobs" "$root/tools/web/build-deps.sh"
 # The picture tools run here, so they come from a host build.
 host="$root/build/host-tools"
 (cd "$root" && cmake --preset host-tools >/dev/null)
-cmake --build "$host" -j "$jobs" --target title_art picture_encode append_picture
+cmake --build "$host" -j "$jobs" --target title_art picture_encode append_picture icon_encode
 
 web="$root/build/web"
 (cd "$root" && emcmake cmake --preset web >/dev/null)
@@ -32,5 +32,7 @@ cp "$root"/src/hosts/web/page/{index.html,page.js,offline.js} "$web/varnok.js" "
 "$host/tools/picture_encode" "$web/title.idx" "$web/title.orb"
 { printf 'MZ\x40\x00\x01\x00'; head -c 58 /dev/zero; } >"$web/stub.img"
 "$host/tools/append_picture" "$web/stub.img" "$web/title.orb" "$site/varnok"
+# The tab's icon is the program's own.
+"$host/tools/icon_encode" "$site/favicon.ico"
 chmod 644 "$site"/*
 echo "Web page: $site"

@@ -26,9 +26,9 @@ using Point = std::pair<int, int>;
 constexpr Point InfantryEntry{40, 35};
 constexpr Point VehiclesEntry{40, 45};
 constexpr Point BuildingsEntry{40, 55};
-constexpr Point ListRow2{90, 42};   // Light tank
-constexpr Point ListRow3{90, 51};   // Grenadier
-constexpr Point ListRow5{90, 69};   // War factory
+constexpr Point ListRow2{90, 38};   // Light tank
+constexpr Point ListRow3{90, 47};   // Grenadier
+constexpr Point ListRow5{90, 65};   // War factory
 constexpr Point RestOnRow2{114, 40};
 constexpr Point PriceRow{150, 72};  // infantry and vehicle pages
 constexpr Point RestOnPrice{173, 68};

@@ -65,15 +65,33 @@ void SaveButton() {
     Save();
     ExitCode = 0;
     SavedTables = WorkingTables();
+    ReportUnwrittenSections();
   } catch (const ReportedFailure& failure) {
     ExitCode = failure.code;
   }
 }
 
+bool Unsaved() { return WorkingTables() != SavedTables; }
+
+// Before a step that drops what no Save has written: true when it may go on (nothing to
+// lose, no box to ask in, or the user said Yes).
+bool MayDropUnsaved(const char* question) {
+  if (!Unsaved()) return true;
+  const Answer answer = AskYesNo(ProgramTitle, question);
+  if (answer != Answer::NoBox) SettleAfterBox();
+  return answer != Answer::No;
+}
+
+bool CloseMayEnd() { return MayDropUnsaved(QuitQuestion); }
+
+void DefaultsButton() {
+  if (MayDropUnsaved(DefaultsQuestion)) RestoreDefaults();
+}
+
 // The Defaults action box stops at column 229 while its highlight reaches 234.
 constexpr CommandButton CommandButtons[] = {
     {"Defaults", {192, 185, 230, 197}, 197, 187, {199, 169, 235, 200}, {199, 169, 230, 197},
-     RestoreDefaults},
+     DefaultsButton},
     {"Save", {252, 185, 270, 197}, 255, 187, {239, 169, 275, 200}, {239, 169, 275, 200}, SaveButton},
     {"Quit", {292, 185, 310, 197}, 295, 187, {279, 169, 315, 200}, {}, nullptr},
 };
@@ -94,7 +112,7 @@ void DrawAndTestButtons() {
 
 // The title carries a mark while the working tables differ from what the files hold.
 void ShowUnsavedMark() {
-  const bool unsaved = WorkingTables() != SavedTables;
+  const bool unsaved = Unsaved();
   if (unsaved == TitleMarked) return;
   TitleMarked = unsaved;
   SetWindowTitle(unsaved ? (std::string(ProgramTitle) + UnsavedMark).c_str() : ProgramTitle);
@@ -106,6 +124,10 @@ void PrintNoMouse() {
 }
 
 }  // namespace
+
+void PressSave() { SaveButton(); }
+
+void TablesStored() { SavedTables = WorkingTables(); }
 
 bool QuitRequested() {
   // Quit has no right or bottom bound, and starts left of its highlight.
@@ -121,6 +143,7 @@ int VarnokMain(const std::vector<std::string>& startImports) {
   ExitCode = 0;
   TitleMarked = false;
   ForgetPress();
+  ForgetUnwrittenSections();
 
   MouseReset();
   if (!MousePresent) {
@@ -133,6 +156,8 @@ int VarnokMain(const std::vector<std::string>& startImports) {
   SavedTables = WorkingTables();
   for (const std::string& path : startImports)
     if (!ImportRulesFile(path, true)) return ExitRefused;
+  ShowUnsavedMark();  // the window opens with its title as it should be
+  SetCloseQuestion(CloseMayEnd);
   SetVideoMode(GraphicsMode);
   CutFont();
   LoadPicture(ProgramFile().c_str(), "ORBGIF", PictureBuffer, ScreenWidth, true, ImageEnd());
@@ -156,8 +181,9 @@ int VarnokMain(const std::vector<std::string>& startImports) {
     ShowUnsavedMark();
     DrawPointer();
     PresentFrame();
-  } while (!QuitRequested());
+  } while (!QuitRequested() || !MayDropUnsaved(QuitQuestion));
 
+  SetCloseQuestion(nullptr);
   SetVideoMode(TextMode);
   return ExitCode;
 }

@@ -11,3 +11,16 @@ int VarnokMain(const std::vector<std::string>& startImports = {});
 
 // The Quit test at the end of a frame.
 bool QuitRequested();
+
+// What the Save button does, for a host's own Save (the page's bar): both files written and
+// the tables counted as saved; a failure is reported and the editor goes on.
+void PressSave();
+// A host stored the working tables in the program file by its own means (the page's
+// Reset): nothing is left to save.
+void TablesStored();
+
+// Asked, while the tables differ from what the files hold, before Escape, Quit or the
+// window's close button ends the editor, and before Defaults replaces the tables.
+constexpr const char* QuitQuestion = "Quit without saving? Your changes since the last Save will be lost.";
+constexpr const char* DefaultsQuestion =
+    "Restore the defaults? Your changes since the last Save will be lost.";

@@ -150,6 +150,7 @@ int RunWithoutWindow(const CommandLine& line) {
       return ExitUsage;
     }
   LoadTables();
+  ForgetUnwrittenSections();
   for (const std::string& path : line.imports)
     if (!ImportRulesFile(path)) return ExitRefused;
   if (!line.exportTo.empty()) {
@@ -168,6 +169,7 @@ int RunWithoutWindow(const CommandLine& line) {
   if (line.save) {
     Save();
     std::fprintf(stderr, "Saved %s and the tables in %s\n", RulesFileName, ProgramFile().c_str());
+    ReportUnwrittenSections();
   }
   std::fflush(stderr);
   return 0;

@@ -19,8 +19,9 @@
 namespace {
 
 constexpr const char* ImportPlace = "ImportRules";
-constexpr int SettleMs = 10;
-constexpr int SettleLimitMs = 2000;  // a release the box swallowed is not waited for longer
+
+// Imported files whose other sections a Save does not write, for the next Save to name.
+std::vector<std::string> UnwrittenSections;
 
 // A changed value beyond what its page row steps or prompts through makes the page look odd.
 void AddRangeNotes(ImportReport& report, const std::string& name) {
@@ -72,20 +73,53 @@ ImportReport ReadAndReport(const std::string& text, const std::string& path, boo
   return report;
 }
 
+// Where a box does not wrap its lines (X11), a long note would stand off the screen.
+constexpr size_t BoxLineWidth = 100;
+
+// The line broken at blanks into lines of at most BoxLineWidth characters where it can be.
+std::string Wrapped(const std::string& line) {
+  std::string out;
+  size_t start = 0;
+  while (line.size() - start > BoxLineWidth) {
+    size_t cut = line.rfind(' ', start + BoxLineWidth);
+    if (cut == std::string::npos || cut <= start) cut = line.find(' ', start + BoxLineWidth);
+    if (cut == std::string::npos) break;
+    out.append(line, start, cut - start).append("\n");
+    start = cut + 1;
+  }
+  return out.append(line, start, std::string::npos);
+}
+
+// Up to BoxProblems lines of a list of `total`, then how many more there are.
+void AddLines(std::string& text, const char* heading, const std::vector<std::string>& lines, size_t total) {
+  if (total == 0) return;
+  text += std::string("\n") + heading + "\n";
+  for (size_t i = 0; i < lines.size() && i < BoxProblems; ++i) text += Wrapped(lines[i]) + "\n";
+  if (total > BoxProblems) text += "... and " + std::to_string(total - BoxProblems) + " more\n";
+}
+
+// What an accepted drop did, for one who sees no terminal: the summary, the first changes and
+// notes (the names ignored, with the keys they may mean), and what a Save does with the rest.
+void ShowAccepted(const ImportReport& report, const std::string& path) {
+  std::string text = Wrapped(ImportSummary(report, ShownName(path))) + "\n";
+  std::vector<std::string> changes;
+  for (size_t i = 0; i < report.changes.size() && i < BoxProblems; ++i) changes.push_back(ChangeLine(report.changes[i]));
+  AddLines(text, "Changes:", changes, report.changes.size());
+  AddLines(text, "Notes:", report.notes, report.notes.size());
+  if (const std::string others = OtherSectionsNote(report, ShownName(path)); !others.empty())
+    text.append("\n").append(Wrapped(others)).append("\n");  // appended: GCC 12 gives -Wrestrict on literal + string
+  if (ShowMessageBox(AcceptedTitle, text.c_str())) SettleAfterBox();
+}
+
 ImportReport ImportText(const std::string& text, const std::string& path, bool window) {
   TablesImage tables = WorkingTables();
   ImportReport report = ReadAndReport(text, path, window, tables);
-  if (report.Accepted()) SetWorkingTables(tables);
+  if (report.Accepted()) {
+    SetWorkingTables(tables);
+    if (!OtherSectionsNote(report, ShownName(path)).empty())
+      UnwrittenSections.push_back(UnwrittenSectionsNote(report, ShownName(path)));
+  }
   return report;
-}
-
-// The click or key that closed the box must not reach the editor: wait until the button and
-// Escape are let go, and drop what was typed.
-void SettleAfterBox() {
-  FlushKeyboardBuffer();
-  for (int waited = 0; waited < SettleLimitMs && (ButtonDown() || ReadScanCode() == ScanEscape); waited += SettleMs)
-    DelayMs(SettleMs);
-  FlushKeyboardBuffer();
 }
 
 void ShowRefusal(const std::vector<std::string>& problems, int moreProblems) {
@@ -158,6 +192,17 @@ void ImportDroppedFiles() {
       continue;
     }
     ImportReport report = ImportText(ReadText(file), path, true);
-    if (!report.Accepted()) ShowRefusal(report.problems, report.moreProblems);
+    if (report.Accepted())
+      ShowAccepted(report, path);
+    else
+      ShowRefusal(report.problems, report.moreProblems);
   }
 }
+
+void ReportUnwrittenSections() {
+  for (const std::string& note : UnwrittenSections) std::fprintf(stderr, "%s\n", note.c_str());
+  std::fflush(stderr);
+  UnwrittenSections.clear();
+}
+
+void ForgetUnwrittenSections() { UnwrittenSections.clear(); }

@@ -19,9 +19,17 @@ bool ImportRulesFile(const std::string& path, bool window = false);
 int CheckRulesFiles(const std::vector<std::string>& paths);
 
 // The start of a frame: imports every file dropped onto the window since the last frame.
-// A file that cannot be read or is refused changes nothing and is shown in one box; the
-// program goes on.
+// An accepted file is shown in a box with its summary, its first changes and notes; a file
+// that cannot be read or is refused changes nothing and is shown in one box; the program
+// goes on.
 void ImportDroppedFiles();
 
+// After a Save: names on standard error each file imported since the last Save whose other
+// sections the new RULES.INI lacks, and how to keep them.
+void ReportUnwrittenSections();
+// At the start: no import is pending.
+void ForgetUnwrittenSections();
+
 constexpr const char* RefusedTitle = "Import refused; nothing was changed.";
+constexpr const char* AcceptedTitle = "Imported; nothing is saved until Save.";
 constexpr int BoxProblems = 10;  // problems a refusal box lists

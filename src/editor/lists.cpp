@@ -35,7 +35,8 @@ void HighlightRow(const ListRow& row, const char* text) {
   if (InRow(row)) DrawText(TextX, row.textY, 62, text);
 }
 
-bool InObjectRow(int16_t r) { return MouseIn(62, 9 * r + 20, 122, 9 * r + 28); }
+// Row r's text is at 9r + 24; its box starts 8 above it, as the pointer's centre lies 8 below MouseY.
+bool InObjectRow(int16_t r) { return MouseIn(62, 9 * r + 16, 122, 9 * r + 24); }
 
 // Steps shared by every list: the arrow at the open category and the panel, and the
 // object rows drawn, then (after the caller's fixed rows) highlighted and selected.

@@ -11,9 +11,11 @@ int16_t BuildingListPage = 0;
 
 namespace {
 
+// The label is at (25, at + 5); the box (25, at - 3, 60, at + 7) starts 8 above it, as the
+// pointer's centre lies 8 below MouseY.
 struct CategoryEntry {
   const char* label;
-  int16_t top;  // box (25, top, 60, top + 10); label at (25, top + 5)
+  int16_t at;
 };
 
 constexpr CategoryEntry CategoryEntries[] = {
@@ -22,14 +24,14 @@ constexpr CategoryEntry CategoryEntries[] = {
     {"Buildings", 50},  // MenuState 3
 };
 
-bool InEntry(const CategoryEntry& entry) { return MouseIn(25, entry.top, 60, entry.top + 10); }
+bool InEntry(const CategoryEntry& entry) { return MouseIn(25, entry.at - 3, 60, entry.at + 7); }
 
 }  // namespace
 
 void CategoryMenu() {
   DrawPanel(20, 30, 62, 70, BackBuffer);
   for (const CategoryEntry& entry : CategoryEntries)
-    DrawText(25, entry.top + 5, InEntry(entry) ? 62 : 31, entry.label);
+    DrawText(25, entry.at + 5, InEntry(entry) ? 62 : 31, entry.label);
 
   // Each entry tests on its own: sliding down with the button held opens them in turn.
   int16_t state = 1;

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "rules/fields.h"
+#include "screen/prompt.h"
 
 enum class Act : uint8_t { Toggle, StepToMax, AmmoStep, ArmourStep, OwnerStep, Prompt };
 
@@ -18,8 +20,8 @@ struct HitBox {
 struct RowAction {
   Act kind;
   int16_t max;         // StepToMax
-  const char* prompt;  // Prompt
-  uint8_t digits;      // Prompt
+  const char* prompt;  // Prompt: the words before the range, "Speed:"
+  NumberRange range;   // Prompt
 };
 
 struct PageRow {
@@ -42,6 +44,9 @@ extern const PageRows VehicleRows;
 extern const PageRows BuildingRows;
 
 const PageRows& RowsOf(Category category);
+// What a prompt row's prompt says: its words and its range, "Speed: (0..99)".
+std::string PromptText(const RowAction& action);
+
 // The values a row steps or prompts through: false for rows whose values come from a fixed
 // list (switches, armours, owners, weapons, prerequisites), which an import cannot exceed.
 bool OfferedRange(const PageRow& row, int& low, int& high);

@@ -101,7 +101,7 @@ void RunAction(const PageRow& row, uint8_t* record) {
       // moves MouseX off every box; the rest of this pass still tests where the press was,
       // so that typing a number cannot also flip a right-column row beside it.
       uint16_t x = MouseX, y = MouseY;
-      if (std::optional<int16_t> typed = PromptNumber(action.prompt, action.digits, CategoryMenu))
+      if (std::optional<int16_t> typed = PromptNumber(PromptText(action), action.range, CategoryMenu))
         value = *typed;
       MouseX = x;
       MouseY = y;

@@ -1,11 +1,18 @@
 #include "platform/platform.h"
 
+#include <cstdlib>
+
+#include "platform/scan_codes.h"
+
 bool MousePresent = false;
 uint16_t MouseX = 0;
 uint16_t MouseY = 0;
 
 namespace {
+constexpr uint16_t SettleMs = 10;
+constexpr uint32_t SettleLimitMs = 2000;  // a release the box swallowed is not waited for longer
 PlatformBackend* Backend = nullptr;
+CloseQuestion AskOnClose = nullptr;
 }
 
 void SetPlatformBackend(PlatformBackend* backend) { Backend = backend; }
@@ -42,3 +49,21 @@ uint32_t ElapsedMs() { return Backend->ElapsedMs(); }
 void SetWindowTitle(const char* title) { Backend->SetWindowTitle(title); }
 
 bool TakeDroppedFile(std::string& path) { return Backend->TakeDroppedFile(path); }
+
+void SetNumberEntry(bool open) { Backend->SetNumberEntry(open); }
+
+Answer AskYesNo(const char* title, const char* text) {
+  if (std::getenv("VARNOK_NO_DIALOG")) return Answer::NoBox;
+  return Backend->AskYesNo(title, text);
+}
+
+void SettleAfterBox() {
+  FlushKeyboardBuffer();
+  for (uint32_t waited = 0; waited < SettleLimitMs && (ButtonDown() || ReadScanCode() == ScanEscape);
+       waited += SettleMs)
+    DelayMs(SettleMs);
+  FlushKeyboardBuffer();
+}
+
+void SetCloseQuestion(CloseQuestion ask) { AskOnClose = ask; }
+bool CloseConfirmed() { return AskOnClose == nullptr || AskOnClose(); }

@@ -51,6 +51,28 @@ void SetWindowTitle(const char* title);
 // Files dropped onto the window, oldest first: false when none is waiting.
 bool TakeDroppedFile(std::string& path);
 
+// A number is being typed from now on (open) or no longer: a host whose keyboard appears
+// on the screen shows it meanwhile.
+void SetNumberEntry(bool open);
+
+// Questions in a modal box over the window.
+enum class Answer : uint8_t { Yes, No, NoBox };
+// Asks with two buttons, Yes and No, No the default (Enter and Escape answer No). NoBox
+// where no box can be shown (VARNOK_NO_DIALOG set, no window system that shows one): the
+// caller then acts as it would without asking.
+Answer AskYesNo(const char* title, const char* text);
+
+// After a box: the click or key that closed it must not reach the program. Waits until the
+// button and Escape are let go (two seconds at most) and drops what was typed.
+void SettleAfterBox();
+
+// What the window's close button asks before the program ends: true ends it. Set by the
+// program; without one a close ends the program at once.
+using CloseQuestion = bool (*)();
+void SetCloseQuestion(CloseQuestion ask);
+// Asked by a host when its window is closed.
+bool CloseConfirmed();
+
 // The seam: one backend at a time supplies the primitives above.
 class PlatformBackend {
  public:
@@ -75,6 +97,10 @@ class PlatformBackend {
   virtual void SetWindowTitle(const char* title) = 0;
   // A backend without a window never has a dropped file.
   virtual bool TakeDroppedFile(std::string& /*path*/) { return false; }
+  // A host with a keyboard of its own for typing needs no word of it.
+  virtual void SetNumberEntry(bool /*open*/) {}
+  // A backend without a window shows no box.
+  virtual Answer AskYesNo(const char* /*title*/, const char* /*text*/) { return Answer::NoBox; }
 };
 
 void SetPlatformBackend(PlatformBackend* backend);

@@ -68,10 +68,23 @@ std::string ImportSummary(const ImportReport& report, const std::string& name) {
          count(report.ignoredKeys, "key", "keys") + " ignored.";
 }
 
+namespace {
+constexpr const char* KeepOthersWords =
+    "to keep them, write the units into your file with --write-into FILE, or only what differs from the "
+    "built-in values with --export-changes FILE.";
+}  // namespace
+
 std::string OtherSectionsNote(const ImportReport& report, const std::string& name) {
   if (report.spreadsheet || report.ignoredSections == 0) return "";
   const int n = report.ignoredSections;
   return name + ": its other " + std::to_string(n) + (n == 1 ? " section is" : " sections are") +
          " not edited here; Save writes the game's standard text for them and keeps the RULES.INI it replaces as "
-         "RULES.INI.bak-<date>-<time>; --write-into keeps them.";
+         "RULES.INI.bak-<date>-<time>; " + KeepOthersWords;
+}
+
+std::string UnwrittenSectionsNote(const ImportReport& report, const std::string& name) {
+  if (report.spreadsheet || report.ignoredSections == 0) return "";
+  const int n = report.ignoredSections;
+  return name + ": its other " + std::to_string(n) + (n == 1 ? " section was" : " sections were") +
+         " not written into RULES.INI; " + KeepOthersWords;
 }

@@ -26,3 +26,6 @@ std::string ImportSummary(const ImportReport& report, const std::string& name);
 // For a drop onto the window: what a Save does with the sections a RULES.INI has besides
 // the objects' ("" when it has none, or for a spreadsheet).
 std::string OtherSectionsNote(const ImportReport& report, const std::string& name);
+// After a Save of such an import: its other sections are not in the new RULES.INI, and how to
+// keep them. Empty as OtherSectionsNote is.
+std::string UnwrittenSectionsNote(const ImportReport& report, const std::string& name);

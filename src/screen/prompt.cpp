@@ -38,9 +38,21 @@ std::string TypedPart(const std::string& entry) {
   return entry.substr(0, end);
 }
 
+// Each digit carries the typed number away from 0: one that would carry it past the top
+// (past the bottom, after a minus) is not taken, as a key beyond the last place is not.
+// What was typed before it is within the range, so the value cannot overflow.
+bool DigitFits(const std::string& entry, size_t position, char digit, NumberRange range) {
+  const bool negative = entry[0] == '-';
+  int64_t value = 0;
+  for (size_t i = negative ? 1 : 0; i + 1 < position; ++i) value = value * 10 + (entry[i] - '0');
+  value = value * 10 + (digit - '0');
+  return negative ? -value >= range.low : value <= range.high;
+}
+
 }  // namespace
 
-std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, PaintBeneath paintBeneath) {
+std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, PaintBeneath paintBeneath) {
+  const uint8_t maxDigits = range.places;
   SetMousePosition(1, 1);
   SetMouseWindow(0, 0, 303, 12);
 
@@ -54,6 +66,7 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, 
   MouseX = maxDigits;
   // Keys typed before the prompt opened are not meant for it.
   FlushKeyboardBuffer();
+  SetNumberEntry(true);
 
   while (!finished) {
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
@@ -72,12 +85,15 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, 
     uint8_t code = 0;
     if (!ReadKey(code)) continue;
     const bool room = position <= entry.size();
-    if (code >= ScanOne && code <= ScanZero && room) {
-      entry[position - 1] = code == ScanZero ? '0' : static_cast<char>('0' + code - 1);
-      DelayMs(KeyPauseMs);
-      ++position;
+    if (code >= ScanOne && code <= ScanZero) {
+      const char digit = code == ScanZero ? '0' : static_cast<char>('0' + code - 1);
+      if (room && DigitFits(entry, position, digit, range)) {
+        entry[position - 1] = digit;
+        DelayMs(KeyPauseMs);
+        ++position;
+      }
     } else if (code == ScanMinus || code == ScanPadMinus) {
-      if (position == 1 && room) {
+      if (position == 1 && room && range.low < 0) {
         entry[0] = '-';
         DelayMs(KeyPauseMs);
         position = 2;
@@ -102,6 +118,7 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, 
     if (position == static_cast<size_t>(maxDigits) + 1) finished = true;
   }
   FlushKeyboardBuffer();
+  SetNumberEntry(false);
   if (closedByKey) MouseX = 256;
 
   const int16_t result = EntryValue(entry);

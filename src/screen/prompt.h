@@ -8,5 +8,12 @@
 // Draws the screens the prompt stands over into BackBuffer, which holds the picture.
 using PaintBeneath = void (*)();
 
-// The typed number; nothing when the user cancelled with Escape.
-std::optional<int16_t> PromptNumber(std::string_view prompt, uint8_t maxDigits, PaintBeneath paintBeneath);
+// The numbers a prompt takes: low to high, typed in at most `places` characters (a minus
+// takes one).
+struct NumberRange {
+  int16_t low, high;
+  uint8_t places;
+};
+
+// The typed number, within range; nothing when the user cancelled with Escape.
+std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, PaintBeneath paintBeneath);

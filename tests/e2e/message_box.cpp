@@ -152,6 +152,11 @@ size_t MessageBoxWindow::Ink() {
 }
 
 bool MessageBoxWindow::ShowsLine(const std::string& line) {
+  int x = 0, y = 0;
+  return Find(line, x, y);
+}
+
+bool MessageBoxWindow::Find(const std::string& line, int& centreX, int& centreY) {
   Display* dpy = static_cast<Display*>(dpy_);
   const InkMask glyphs = RenderLine(dpy, line);
   if (glyphs.w == 0) return false;
@@ -160,17 +165,36 @@ bool MessageBoxWindow::ShowsLine(const std::string& line) {
   XImage* img = XGetImage(dpy, window_, 0, 0, static_cast<unsigned>(attr.width), static_cast<unsigned>(attr.height),
                           AllPlanes, ZPixmap);
   if (!img) return false;
-  const InkMask box = InkOf(img, attr.width, attr.height, XGetPixel(img, 0, 0));
+  const int w = attr.width, h = attr.height;
+  std::vector<unsigned long> pixels(static_cast<size_t>(w * h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y * w + x)] = XGetPixel(img, x, y);
   XDestroyImage(img);
-  // The same pattern of ink and background somewhere in the box.
-  for (int oy = 0; oy + glyphs.h <= box.h; ++oy)
-    for (int ox = 0; ox + glyphs.w <= box.w; ++ox) {
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * w + x)]; };
+  // The same pattern of ink and background somewhere in the box; the background is the
+  // colour just above and left of the text (a button's face differs from the box's).
+  for (int oy = 1; oy + glyphs.h <= h; ++oy)
+    for (int ox = 1; ox + glyphs.w <= w; ++ox) {
+      const unsigned long ground = at(ox - 1, oy - 1);
       bool same = true;
       for (int y = 0; y < glyphs.h && same; ++y)
-        for (int x = 0; x < glyphs.w && same; ++x) same = glyphs.at(x, y) == box.at(ox + x, oy + y);
-      if (same) return true;
+        for (int x = 0; x < glyphs.w && same; ++x) same = glyphs.at(x, y) == (at(ox + x, oy + y) != ground);
+      if (same) {
+        centreX = ox + glyphs.w / 2;
+        centreY = oy + glyphs.h / 2;
+        return true;
+      }
     }
   return false;
+}
+
+bool MessageBoxWindow::ClickText(const std::string& text) {
+  int x = 0, y = 0;
+  if (!Find(text, x, y)) return false;
+  std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", std::to_string(window_), "mousemove", "--window",
+                                std::to_string(window_), std::to_string(x), std::to_string(y), "sleep", "0.1",
+                                "click", "1"};
+  return WaitForExit(SpawnProcess(argv, "", {"DISPLAY=" + display_}), 10000) == 0;
 }
 
 bool MessageBoxWindow::Open() {

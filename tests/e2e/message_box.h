@@ -22,8 +22,13 @@ class MessageBoxWindow {
   bool Open();
   // A key pressed and released with the box focused (xdotool key name).
   void PressKey(const std::string& key);
+  // Clicks the middle of where the box shows this text (a button's label); false if it shows
+  // none.
+  bool ClickText(const std::string& text);
 
  private:
+  // Where the box shows the line: the middle of its ink, in the box's pixels.
+  bool Find(const std::string& line, int& centreX, int& centreY);
   std::string display_;
   void* dpy_ = nullptr;  // Display*
   unsigned long window_ = 0;

@@ -179,9 +179,9 @@ TEST(Release, WebArchiveHoldsThePageItsProgramFileAndTheReadMe) {
   TempDir dir;
   RunCommand({"unzip", "-q", Archive("varnok-" + Version + "-web.zip"), "-d", dir.path()});
   const std::string top = dir.file(Folder);
-  EXPECT_EQ(FilesUnder(top), (std::set<std::string>{"LICENSE", "README.md", "SDL2-LICENSE.txt", "index.html",
-                                                    "offline.js", "page.js", "varnok", "varnok.js",
-                                                    "varnok.wasm"}));
+  EXPECT_EQ(FilesUnder(top), (std::set<std::string>{"LICENSE", "README.md", "SDL2-LICENSE.txt", "favicon.ico",
+                                                    "index.html", "offline.js", "page.js", "varnok",
+                                                    "varnok.js", "varnok.wasm"}));
   EXPECT_EQ(std::filesystem::file_size(top + "/varnok"), 64u + PictureSize);
   const std::string readme = ReadFileText(top + "/README.md");
   EXPECT_NE(readme.find("python3 -m http.server"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -395,8 +396,9 @@ TEST(Window, EscapeAndClosingTheWindowEndWithZeroAndWriteNothing) {
 }
 
 // French and German keyboards: the keys that show "-", "5" and "0" type -50 through the
-// real window, so does the keypad with Num Lock on; Enter still ends an entry, Escape
-// cancels a prompt, however long it is held, and ends the program outside one.
+// real window into the Minigunner's price (its range goes below 0), so does the keypad with
+// Num Lock on; Enter still ends an entry, Escape cancels a prompt, however long it is held,
+// and ends the program outside one.
 TEST(Window, NumbersTypedOnFrenchAndGermanKeyboards) {
   struct Layout {
     const char* name;
@@ -412,15 +414,16 @@ TEST(Window, NumbersTypedOnFrenchAndGermanKeyboards) {
     Session s(copy, layout.name);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.PastTitle());
-    ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
-    ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
+    // The Minigunner's price goes below 0: a minus is taken there.
+    ASSERT_TRUE(s.ClickUntil(InfantryEntry, VehicleListShown)) << "the infantry list did not open";
+    ASSERT_TRUE(s.ClickUntil(MinigunnerRow, VehiclePageShown)) << "the Minigunner's page did not open";
     auto typePrice = [&](const std::vector<const char*>& keys) {
       ASSERT_TRUE(s.ClickUntil(PriceRow, PromptShown)) << "the price prompt did not open";
       for (const char* key : keys) s.window().TapKey(key);
       ASSERT_TRUE(s.window().WaitForPromptClosed(WaitMs)) << "the prompt did not close";
     };
     auto savedCost = [&] {
-      return SaveAndWait(s, copy) ? Section(ReadFileText(copy.rules()), "[1TNK]") : std::vector<std::string>{};
+      return SaveAndWait(s, copy) ? Section(ReadFileText(copy.rules()), "[E1]") : std::vector<std::string>{};
     };
 
     std::vector<const char*> keys = layout.minusFifty;
@@ -588,4 +591,202 @@ TEST(Window, FastOverlappingKeysAndQuickClicksAllCount) {
   EXPECT_TRUE(Contains(Section(ReadFileText(copy.rules()), "[1TNK]"), "Cost=1209"));
   s.window().Send({"key", "Escape"});
   EXPECT_EQ(s.Wait(WaitMs), 0) << "a quick Escape did not end the program";
+}
+
+namespace {
+
+// The rows of a label's ink (frame colour `colour`) in columns x1..x2, rows y1..y2.
+std::vector<int> InkRows(const std::vector<Rgb>& frame, int x1, int x2, int y1, int y2, int colour) {
+  std::vector<int> rows;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x)
+      if (frame[y * 320 + x] == PaletteColour(colour)) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
+}
+
+// The arrow of an open list or page: its colour-1 dashes in columns x1..x2, row y.
+bool ArrowAt(const std::vector<Rgb>& frame, int x1, int x2, int y) {
+  for (int x = x1; x <= x2; ++x)
+    if (frame[y * 320 + x] == PaletteColour(1)) return true;
+  return false;
+}
+
+}  // namespace
+
+// The pointer's centre, 8 pixels right of and below the sprite's corner, on the middle or on
+// the top row of a category's label or a list name opens that one, through the real pointer.
+TEST(Window, TheCentreOfThePointerOnALabelOpensThatOne) {
+  ProgramCopy copy;
+  Session s(copy);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.PastTitle());
+  ProgramWindow& w = s.window();
+  auto restAndRead = [&] {
+    w.PointAtUntilShown(250, 120, WaitMs);
+    SleepMs(100);
+    return w.Frame();
+  };
+  struct Label {
+    const char* name;
+    int top;  // the label's cell: label text drawn from this row
+    int x1, x2;
+  };
+  // Categories: the open one's arrow is at row 25 + 10k + 4.
+  const Label categories[] = {{"Infantry", 35, 25, 56}, {"Vehicles", 45, 25, 56}, {"Buildings", 55, 25, 60}};
+  for (int k = 1; k <= 3; ++k) {
+    const Label& label = categories[k - 1];
+    const std::vector<int> ink = InkRows(restAndRead(), label.x1, label.x2, label.top, label.top + 7, 31);
+    ASSERT_GE(ink.size(), 5u) << label.name;
+    for (int row : {ink.front(), ink[ink.size() / 2]}) {
+      SCOPED_TRACE(std::string(label.name) + ", centre on row " + std::to_string(row));
+      // Another category first, so that each click has something to change.
+      s.ClickAt(k == 1 ? VehiclesEntry : InfantryEntry);
+      s.ClickAt({(label.x1 + label.x2) / 2 - 8, row - 8});
+      EXPECT_TRUE(w.WaitForFrame([&](const std::vector<Rgb>& f) { return ArrowAt(f, 63, 69, 29 + 10 * k); }, WaitMs))
+          << "the click did not open " << label.name;
+    }
+  }
+  // Names of the infantry list: the page's arrow points at the row whose page is open.
+  s.ClickAt(InfantryEntry);
+  ASSERT_TRUE(w.WaitForFrame(VehicleListShown, WaitMs));
+  const Label names[] = {{"Attack dog", 9 * 1 + 24, 73, 120}, {"Minigunner", 9 * 2 + 24, 73, 120},
+                         {"Grenadier", 9 * 3 + 24, 73, 120}};
+  for (int r = 1; r <= 3; ++r) {
+    const Label& label = names[r - 1];
+    const std::vector<int> ink = InkRows(restAndRead(), label.x1, label.x2, label.top, label.top + 7, 31);
+    ASSERT_GE(ink.size(), 5u) << label.name;
+    for (int row : {ink.front(), ink[ink.size() / 2]}) {
+      SCOPED_TRACE(std::string(label.name) + ", centre on row " + std::to_string(row));
+      s.ClickAt({MinigunnerRow.x, 9 * (r == 3 ? 1 : 3) + 20});  // another name first
+      s.ClickAt({95 - 8, row - 8});
+      EXPECT_TRUE(w.WaitForFrame([&](const std::vector<Rgb>& f) { return ArrowAt(f, 136, 139, label.top + 4); }, WaitMs))
+          << "the click did not open " << label.name;
+      const std::vector<Rgb> f = w.Frame();
+      for (int other = 1; other <= 4; ++other) {
+        if (other == r) continue;
+        EXPECT_FALSE(ArrowAt(f, 136, 139, 9 * other + 28)) << "row " << other << " is open";
+      }
+    }
+  }
+  EXPECT_EQ(s.EscapeAndWait(), 0);
+}
+
+// With the box allowed: Quit, Escape and the close button ask while something is unsaved;
+// No (Enter, Escape, the button) goes on, Yes ends without writing; nothing unsaved, they end
+// at once; where no box may be shown they end at once as well.
+TEST(Window, QuitAsksWhileSomethingIsUnsavedAndNoGoesOn) {
+  const std::string question = "Quit without saving? Your changes since the last Save will be lost.";
+  {
+    SCOPED_TRACE("nothing unsaved");
+    ProgramCopy copy;
+    Session s(copy, "", {"VARNOK_NO_DIALOG"});
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.PastTitle());
+    s.ClickAt(QuitArea);
+    EXPECT_EQ(s.Wait(WaitMs), 0);
+  }
+  // A session with the Light tank's weapon stepped: something unsaved.
+  auto edited = [](ProgramCopy& copy, const std::vector<std::string>& env) {
+    auto s = std::make_unique<Session>(copy, "", env);
+    if (!s->started() || !s->PastTitle()) return std::unique_ptr<Session>();
+    s->ClickAt(VehiclesEntry);
+    s->ClickAt(LightTankRow);
+    s->ClickAt(WeaponRow);
+    if (!WaitFor([&] { return s->window().Title() == "Varnok - editor *"; }, WaitMs)) return std::unique_ptr<Session>();
+    return s;
+  };
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "an edit, ended by the close button" : "an edit, ended by Quit");
+    ProgramCopy copy;
+    const std::unique_ptr<Session> session = edited(copy, {"VARNOK_NO_DIALOG"});
+    ASSERT_TRUE(session) << "the edit did not mark the title";
+    Session& s = *session;
+    ProgramWindow& w = s.window();
+    struct Ask {
+      const char* how;
+      std::function<void()> ask;
+      const char* answer;  // a key, or a button's label
+      bool key;
+    };
+    const Ask asks[] = {
+        {"Quit, Enter", [&] { s.ClickAt(QuitArea); }, "Return", true},
+        {"Escape, Escape", [&] { w.TapKey("Escape"); }, "Escape", true},
+        {"close, No", [&] { w.RequestClose(); }, "No", false},
+        {"Quit, No", [&] { s.ClickAt(QuitArea); }, "No", false},
+        {close ? "close, Yes" : "Quit, Yes", [&] { close ? w.RequestClose() : s.ClickAt(QuitArea); }, "Yes", false},
+    };
+    for (const Ask& a : asks) {
+      SCOPED_TRACE(a.how);
+      a.ask();
+      MessageBoxWindow box(s.display());
+      ASSERT_TRUE(box.WaitForBox("Varnok - editor", WaitMs, w.id())) << "no question was asked";
+      EXPECT_TRUE(box.ShowsLine(question));
+      EXPECT_TRUE(box.ShowsLine("Yes"));
+      if (a.key)
+        box.PressKey(a.answer);
+      else
+        ASSERT_TRUE(box.ClickText(a.answer));
+      EXPECT_TRUE(WaitFor([&] { return !box.Open(); }, WaitMs)) << "the answer did not close the box";
+      if (std::string(a.answer) == "Yes") break;
+      SleepMs(700);
+      ASSERT_TRUE(s.Running()) << "No ended the editor";
+      EXPECT_TRUE(w.WaitForFrame([](const std::vector<Rgb>& f) { return PanelFrameAt(f, 20, 30); }, WaitMs));
+    }
+    EXPECT_EQ(s.Wait(WaitMs), 0) << "Yes did not end the editor";
+    EXPECT_FALSE(fs::exists(copy.rules()));
+    EXPECT_EQ(fs::file_size(copy.program()), copy.originalSize());
+  }
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "no box: close" : "no box: Quit");
+    ProgramCopy copy;
+    const std::unique_ptr<Session> session = edited(copy, {});  // VARNOK_NO_DIALOG=1
+    ASSERT_TRUE(session) << "the edit did not mark the title";
+    Session& s = *session;
+    if (close)
+      s.window().RequestClose();
+    else
+      s.ClickAt(QuitArea);
+    EXPECT_EQ(s.Wait(WaitMs), 0);
+    EXPECT_FALSE(fs::exists(copy.rules()));
+  }
+}
+
+// An accepted drop says in a box what it did: its summary, its changes, the key it ignored
+// with the one it may mean, and what a Save does with the file's other section. Enter closes
+// it and the editor goes on with the new value.
+TEST(Window, AnAcceptedDropShowsWhatItDidInABox) {
+  ProgramCopy copy;
+  const std::string mod = copy.dir().file("mod.ini");
+  WriteText(mod, "[General]\r\nGameSpeed=3\r\n[1TNK]\r\nCost=900\r\nCots=5\r\n");
+  Session s(copy, "", {"VARNOK_NO_DIALOG"});
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.PastTitle());
+  ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown));
+  ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown));
+  ProgramWindow& w = s.window();
+  SleepMs(300);
+  const std::vector<bool> before = PriceInk(w.Frame(), w);
+  ASSERT_TRUE(w.DropFile(mod, 160, 100, WaitMs));
+  MessageBoxWindow box(s.display());
+  ASSERT_TRUE(box.WaitForBox("Imported; nothing is saved until Save.", WaitMs))
+      << "no box appeared; " << ReadFileText(copy.dir().file("stderr.txt"));
+  EXPECT_TRUE(box.ShowsLine("Imported mod.ini: 1 value changed,"));
+  EXPECT_TRUE(box.ShowsLine("[1TNK] Cost: 700 -> 900"));
+  EXPECT_TRUE(box.ShowsLine("mod.ini line 5: [1TNK] Cots= is not a vehicle key; did you mean Cost?"));
+  EXPECT_TRUE(box.ShowsLine("mod.ini: its other 1 section is not edited here;"));
+  EXPECT_TRUE(box.ShowsLine("--write-into"));
+  box.PressKey("Return");
+  EXPECT_TRUE(WaitFor([&] { return !box.Open(); }, WaitMs));
+  SleepMs(500);
+  ASSERT_TRUE(s.Running()) << "the Enter that closed the box reached the editor and ended it";
+  EXPECT_NE(PriceInk(w.Frame(), w), before) << "the page still shows the old price";
+  // The terminal has the whole report.
+  const std::string err = ReadFileText(copy.dir().file("stderr.txt"));
+  EXPECT_NE(err.find("[1TNK] Cost: 700 -> 900\n"), std::string::npos) << err;
+  ASSERT_TRUE(SaveAndWait(s, copy));
+  EXPECT_EQ(s.EscapeAndWait(), 0);
+  EXPECT_TRUE(Contains(Section(ReadFileText(copy.rules()), "[1TNK]"), "Cost=900"));
 }

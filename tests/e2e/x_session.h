@@ -95,8 +95,10 @@ Rgb PaletteColour(int index);
 struct Spot {
   int x, y;
 };
+constexpr Spot InfantryEntry{40, 35};
 constexpr Spot VehiclesEntry{40, 45};
-constexpr Spot LightTankRow{80, 42};  // vehicle list row 2
+constexpr Spot MinigunnerRow{80, 38};  // infantry list row 2
+constexpr Spot LightTankRow{80, 38};  // vehicle list row 2: the sprite's centre on the middle of the name
 constexpr Spot PriceRow{160, 71};     // "Price:" on the vehicle page
 constexpr Spot DefaultsButton{210, 175};
 constexpr Spot SaveButton{255, 175};

@@ -10,8 +10,10 @@
 
 // Pointer positions (top-left corner of the sprite) inside the boxes pressed.
 using Spot = std::pair<int, int>;
+constexpr Spot InfantrySpot{40, 35};
+constexpr Spot MinigunnerSpot{90, 38};  // infantry row 2
 constexpr Spot VehiclesSpot{40, 45};
-constexpr Spot LightTankSpot{90, 42};
+constexpr Spot LightTankSpot{90, 38};  // the pointer's centre on the middle of "Light tank"
 constexpr Spot PriceSpot{180, 72};
 constexpr Spot SaveSpot{255, 175};
 constexpr Spot DefaultsSpot{210, 175};

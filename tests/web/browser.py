@@ -2,10 +2,12 @@
 NUL-terminated JSON), and the page's folder served on 127.0.0.1: Python's standard
 library only."""
 import base64
+import fcntl
 import functools
 import http.server
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -53,9 +55,13 @@ class Browser:
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
 
+        # Both ends are first moved above 4: a pipe end that is itself fd 3 or 4 would
+        # otherwise be overwritten by the other's dup2.
         def child_fds():
-            os.dup2(to_browser_r, 3)
-            os.dup2(from_browser_w, 4)
+            reading = fcntl.fcntl(to_browser_r, fcntl.F_DUPFD, 10)
+            writing = fcntl.fcntl(from_browser_w, fcntl.F_DUPFD, 10)
+            os.dup2(reading, 3)
+            os.dup2(writing, 4)
 
         args = [chromium_binary(), "--headless=new", "--no-sandbox", "--remote-debugging-pipe",
                 "--user-data-dir=" + self.profile, "--no-first-run", "--no-default-browser-check",
@@ -63,8 +69,11 @@ class Browser:
                 "--disable-component-update", "--disable-sync", "--mute-audio", "--disable-breakpad",
                 "--disable-crash-reporter",
                 "--window-size=1280,1000", *extra, "about:blank"]
+        # What the browser says goes to a log that a browser which ends shows.
+        log_fd, self.log_path = tempfile.mkstemp(prefix="varnok-chromium-", suffix=".log")
+        self.log = os.fdopen(log_fd, "wb")
         self.process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=child_fds,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=self.log, stderr=self.log)
         os.close(to_browser_r)
         os.close(from_browser_w)
         self.buffer = b""
@@ -81,17 +90,33 @@ class Browser:
             self.process.wait()
         os.close(self.to_browser)
         os.close(self.from_browser)
+        self.log.close()
+        os.remove(self.log_path)
         if self.own_profile:
             shutil.rmtree(self.profile, ignore_errors=True)
 
-    def _read_message(self):
+    def _read_message(self, timeout=30):
         while b"\0" not in self.buffer:
+            if not select.select([self.from_browser], [], [], timeout)[0]:
+                raise RuntimeError("the browser has not answered for %d s" % timeout)
             chunk = os.read(self.from_browser, 1 << 16)
             if not chunk:
-                raise RuntimeError("the browser closed its pipe")
+                raise RuntimeError("the browser closed its pipe: %s" % self.ended())
             self.buffer += chunk
         message, self.buffer = self.buffer.split(b"\0", 1)
         return json.loads(message)
+
+    def ended(self):
+        """How the browser ended, and the last lines of its log."""
+        try:
+            code = self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            code = None
+        self.log.flush()
+        with open(self.log_path, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()[-40:]
+        return "%s; its log ends:\n%s" % (
+            "it is still running" if code is None else "it ended with %s" % code, "\n".join(lines))
 
     def send(self, method, params=None, session=True, wait=True):
         self.next_id += 1
@@ -109,8 +134,9 @@ class Browser:
                 return answer.get("result", {})
             self.events.append(answer)
 
-    def open(self, url, downloads):
-        """A page of its own at url; downloads land in the folder downloads."""
+    def open(self, url, downloads, before_load=None):
+        """A page of its own at url; downloads land in the folder downloads; before_load, a
+        script that runs in every document before the page's own."""
         target = self.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
         self.session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True},
                                  session=False)["sessionId"]
@@ -120,6 +146,8 @@ class Browser:
                   {"width": 1280, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
         self.send("Page.enable")
         self.send("Runtime.enable")
+        if before_load:
+            self.send("Page.addScriptToEvaluateOnNewDocument", {"source": before_load})
         self.navigate(url)
 
     def navigate(self, url):
@@ -135,6 +163,25 @@ class Browser:
             raise RuntimeError("page: %s" % result["exceptionDetails"])
         return result["result"].get("value")
 
+    def wait_event(self, method, seconds):
+        """The first event named method that comes within seconds (kept ones first), or None;
+        it asks the page nothing, so a page held by a dialog does not stop it."""
+        end = time.time() + seconds
+        while True:
+            for event in self.events:
+                if event.get("method") == method:
+                    self.events.remove(event)
+                    return event
+            left = end - time.time()
+            if left <= 0:
+                return None
+            try:
+                self.events.append(self._read_message(timeout=left))
+            except RuntimeError:
+                if not self.process.poll() is None:
+                    raise
+                return None
+
     def pump(self, seconds):
         """Takes the events that come within seconds."""
         end = time.time() + seconds
@@ -146,21 +193,35 @@ class Browser:
         self.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": button,
                                                "buttons": buttons, "clickCount": clicks})
 
-    def key(self, key, code, virtual, text=None):
+    def touch(self, x, y):
+        """A tap: a finger down and up at (x, y)."""
+        point = [{"x": x, "y": y, "id": 1}]
+        self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+        self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def key(self, key, code, virtual, text=None, modifiers=0, location=0):
         down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
-                "windowsVirtualKeyCode": virtual, "nativeVirtualKeyCode": virtual}
+                "windowsVirtualKeyCode": virtual, "nativeVirtualKeyCode": virtual,
+                "modifiers": modifiers, "location": location}
         if text:
             down["text"] = text
             down["unmodifiedText"] = text
         self.send("Input.dispatchKeyEvent", down)
         self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
                                              "windowsVirtualKeyCode": virtual,
-                                             "nativeVirtualKeyCode": virtual})
+                                             "nativeVirtualKeyCode": virtual,
+                                             "modifiers": modifiers, "location": location})
 
-    def canvas_pixels(self):
-        """The canvas's 320x200 pixels as RGB bytes, read through toDataURL's PNG."""
-        url = self.evaluate("document.getElementById('canvas').toDataURL('image/png')")
-        return decode_png_rgb(base64.b64decode(url.split(",", 1)[1]))
+    def frame(self):
+        """The page's 320x200 frame as the window shows it, as RGB bytes (varnokFrame)."""
+        data = self.evaluate("(() => { const f = varnokFrame(); let s = '';"
+                             " for (let i = 0; i < f.length; i += 0x8000)"
+                             " s += String.fromCharCode.apply(null, f.subarray(i, i + 0x8000));"
+                             " return btoa(s); })()")
+        rgba = base64.b64decode(data)
+        rgb = bytearray(len(rgba) // 4 * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = rgba[0::4], rgba[1::4], rgba[2::4]
+        return bytes(rgb)
 
 
 def decode_png_rgb(data):

@@ -12,6 +12,7 @@
 #include <limits>
 #include <thread>
 
+#include "hosts/sdl/sdl_dialog.h"
 #include "hosts/sdl/sdl_presenter.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/x_errors.h"
@@ -36,6 +37,7 @@ struct SdlPlatform::State {
   SDL_Window* window = nullptr;
   SdlPresenter presenter;
   bool windowChanged = false;  // the window lost its picture: redraw it whole
+  bool closeRequested = false;  // the close button, not answered yet
 
   Clock::time_point epoch = Clock::now();
   int64_t lastPumpNs = std::numeric_limits<int64_t>::min() / 2;
@@ -122,15 +124,31 @@ void SdlPlatform::Present() {
   s.presenter.Show(s.window, Screen(), Palette());
 }
 
+// The close button of the only window sends a close and a quit: one request for both,
+// answered once the batch of events is handled, not inside its handling (a box asked
+// there lost its first click).
+void SdlPlatform::Closed() { state_->closeRequested = true; }
+
+void SdlPlatform::AnswerClose() {
+  State& s = *state_;
+  if (!s.closeRequested) return;
+  s.closeRequested = false;
+  if (CloseConfirmed()) EndProgram();
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_QUIT);
+}
+
 void SdlPlatform::Handle(const SDL_Event& event) {
   State& s = *state_;
   switch (event.type) {
     case SDL_QUIT:
-      EndProgram();
+      Closed();
+      break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          EndProgram();
+          Closed();
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           if (s.window) KeepMinimumSize(s.window);
           s.windowChanged = true;
@@ -171,6 +189,7 @@ void SdlPlatform::HandleQueued() {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
   InputBatchDone();
+  AnswerClose();
 }
 
 int64_t SdlPlatform::NowNs() {
@@ -210,4 +229,8 @@ void SdlPlatform::WarpPointer(int windowX, int windowY) { SDL_WarpMouseInWindow(
 
 void SdlPlatform::ShowTitle(const char* title) {
   if (state_->window) SDL_SetWindowTitle(state_->window, title);
+}
+
+Answer SdlPlatform::AskYesNo(const char* title, const char* text) {
+  return SdlAskYesNo(state_->window, title, text);
 }

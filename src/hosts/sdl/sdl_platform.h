@@ -10,6 +10,8 @@ class SdlPlatform final : public HostCore {
   SdlPlatform();
   ~SdlPlatform() override;
 
+  Answer AskYesNo(const char* title, const char* text) override;
+
   struct State;
 
  private:
@@ -25,6 +27,8 @@ class SdlPlatform final : public HostCore {
   void ShowTitle(const char* title) override;
 
   void Handle(const SDL_Event& event);
+  void Closed();
+  void AnswerClose();
   void HandleQueued();
 
   std::unique_ptr<State> state_;

@@ -1,11 +1,12 @@
 // The page's entry: the editor on the canvas, with the page's bar carried out between
 // frames by the editor's own routines, and every Save offered as a download and kept in
 // the browser's storage.
-#include <SDL2/SDL.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "base/files.h"
@@ -15,23 +16,16 @@
 #include "rule_files/rules_import.h"
 #include "rule_files/rules_writer.h"
 #include "rules/tables.h"
-#include "store/save.h"
+#include "store/rules_backup.h"
 #include "store/settings.h"
 
 namespace {
 
 constexpr const char* CsvFile = "/tmp/RULES.CSV";
 
-// The key or click that closed the box belongs to it; releases still tell the input model
-// that a key or button held when the box opened is up now.
 void ShowBox(const char* title, const char* text) {
   PageShowBox(title, text);
-  if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    SDL_PumpEvents();
-    SDL_FlushEvent(SDL_KEYDOWN);
-    SDL_FlushEvents(SDL_TEXTEDITING, SDL_TEXTINPUT);
-    SDL_FlushEvent(SDL_MOUSEBUTTONDOWN);
-  }
+  PageBoxClosed();
 }
 
 // A failure is reported in the box and leaves the editor running, as a failed Save does.
@@ -58,10 +52,14 @@ struct SavedFiles {
   bool known = false;
 
   // A Save from the editor's button or the bar: RULES.INI goes to the user, the tables
-  // to storage.
+  // to storage. The page's storage keeps no RULES.INI: only the editor writes there, so
+  // there is nothing of the user's to keep a copy of when the next Save writes it.
   void Notice() {
     const ino_t nowRules = FileId(RulesFileName), nowProgram = FileId(ProgramFile());
-    if (known && nowRules != rules && nowRules != 0) PageDownload(RulesFileName, RulesFileName);
+    if (known && nowRules != rules && nowRules != 0) {
+      PageDownload(RulesFileName, RulesFileName);
+      std::remove(RulesFileName);
+    }
     if (known && nowProgram != program) PageStore();
     rules = nowRules;
     program = nowProgram;
@@ -82,21 +80,37 @@ void RunPageRequests() {
   std::string request;
   while (PageTakeRequest(request)) {
     if (request == "save") {
-      Recoverably(Save);
+      PressSave();
     } else if (request == "csv") {
       if (Recoverably([] { ExportCsvFile(CsvFile); })) PageDownload(CsvFile, "RULES.CSV");
       std::remove(CsvFile);
     } else if (request == "reset") {
       RestoreDefaults();
-      Recoverably(SaveSettings);
+      if (Recoverably(SaveSettings)) TablesStored();
     }
     Saved.Notice();
   }
 }
 
+// What earlier versions of the page left in its storage: a RULES.INI and the copies of it
+// that their Saves kept.
+void ForgetStoredRules() {
+  std::remove(RulesFileName);
+  const std::string stem = KeptCopyStem(RulesFileName);
+  DIR* folder = opendir(".");
+  if (!folder) return;
+  std::vector<std::string> copies;
+  while (const dirent* entry = readdir(folder)) {
+    if (std::string(entry->d_name).rfind(stem, 0) == 0) copies.emplace_back(entry->d_name);
+  }
+  closedir(folder);
+  for (const std::string& copy : copies) std::remove(copy.c_str());
+}
+
 }  // namespace
 
 int main(int, char** argv) {
+  ForgetStoredRules();
   SetErrorDialog(ShowBox);
   SetProgramFile(ResolveProgramFile(argv[0]));
   WebPlatform platform;

@@ -25,6 +25,8 @@ struct WebPlatform::State {
   int64_t epochNs = BrowserNowNs();
   std::function<void()> frameStart;
   uint64_t frameStarted = UINT64_MAX;  // the frame whose start has run
+  int paintedSpriteX = -1, paintedSpriteY = -1;  // where the pointer's layer stands
+  PixelBox staleUnderSprite;  // the canvas beneath the layer, behind the layer's picture
 };
 
 WebPlatform::WebPlatform() : state_(std::make_unique<State>()) {}
@@ -35,6 +37,9 @@ void WebPlatform::SetFrameStart(std::function<void()> run) { state_->frameStart 
 
 bool WebPlatform::StartVideo() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Keys reach the editor only while its canvas has the focus: the bar's buttons and the
+  // page's fields keep theirs, and Tab can leave the canvas.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "No canvas: %s\n", SDL_GetError());
     return false;
@@ -61,7 +66,9 @@ void WebPlatform::OpenScreen() {
 void WebPlatform::CloseScreen() {}
 
 // Only what looks different since the last paint reaches the canvas, in one paint: the
-// browser draws the canvas again once for each change.
+// browser draws the canvas again once for each change. A change within the pointer's
+// square (its colour cycle) goes to the pointer's layer alone; the canvas beneath that
+// square is brought up to date with the next paint of the canvas.
 void WebPlatform::Present() {
   State& s = *state_;
   if (!s.window) return;
@@ -69,7 +76,17 @@ void WebPlatform::Present() {
   const uint32_t* palette = Palette();
   const std::vector<PixelBox>& boxes = s.changes.Take(screen, palette);
   if (boxes.empty()) return;
+  // The sprite is drawn where the program last read the pointer.
+  const int spriteX = MouseX, spriteY = MouseY;
+  const PixelBox sprite{spriteX, spriteY, PagePointerSize, PagePointerSize};
+  bool withinSprite = spriteX == s.paintedSpriteX && spriteY == s.paintedSpriteY;
   int left = ScreenWidth, top = ScreenHeight, right = 0, bottom = 0;
+  const auto cover = [&](const PixelBox& box) {
+    left = std::min(left, box.x);
+    top = std::min(top, box.y);
+    right = std::max(right, box.x + box.w);
+    bottom = std::max(bottom, box.y + box.h);
+  };
   for (const PixelBox& box : boxes) {
     for (int y = box.y; y < box.y + box.h; ++y) {
       for (int x = box.x; x < box.x + box.w; ++x) {
@@ -81,12 +98,22 @@ void WebPlatform::Present() {
         out[3] = 0xFF;
       }
     }
-    left = std::min(left, box.x);
-    top = std::min(top, box.y);
-    right = std::max(right, box.x + box.w);
-    bottom = std::max(bottom, box.y + box.h);
+    withinSprite = withinSprite && box.x >= sprite.x && box.y >= sprite.y &&
+                   box.x + box.w <= sprite.x + sprite.w && box.y + box.h <= sprite.y + sprite.h;
+    cover(box);
   }
-  PagePaint(s.rgba.data(), left, top, right - left, bottom - top);
+  s.paintedSpriteX = spriteX;
+  s.paintedSpriteY = spriteY;
+  if (withinSprite) {
+    s.staleUnderSprite = sprite;
+    PagePaint(s.rgba.data(), 0, 0, 0, 0, spriteX, spriteY);
+    return;
+  }
+  if (!s.staleUnderSprite.Empty()) cover(s.staleUnderSprite);
+  s.staleUnderSprite = {};
+  right = std::min(right, ScreenWidth);
+  bottom = std::min(bottom, ScreenHeight);
+  PagePaint(s.rgba.data(), left, top, right - left, bottom - top, spriteX, spriteY);
 }
 
 // The browser queues its events while the program sleeps; here they are taken.
@@ -131,4 +158,13 @@ bool WebPlatform::TakeDroppedFile(std::string& path) {
     if (s.frameStart) s.frameStart();
   }
   return PageTakeFile(path);
+}
+
+void WebPlatform::SetNumberEntry(bool open) { PageNumberEntry(open); }
+
+// The key or click that answered belongs to the box.
+Answer WebPlatform::AskYesNo(const char* title, const char* text) {
+  const bool yes = PageAskYesNo(title, text, "Yes", "No");
+  PageBoxClosed();
+  return yes ? Answer::Yes : Answer::No;
 }

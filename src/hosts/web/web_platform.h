@@ -18,6 +18,10 @@ class WebPlatform final : public HostCore {
 
   // The files given to the page (dropped or chosen).
   bool TakeDroppedFile(std::string& path) override;
+  // The page's numeric field while a number is typed, so that a touch keyboard opens.
+  void SetNumberEntry(bool open) override;
+  // The page's own question box.
+  Answer AskYesNo(const char* title, const char* text) override;
 
   struct State;
 

@@ -64,7 +64,7 @@ void ScriptedPlatform::BeginFrame() {
     }
   }
   for (int i = 0; i < input.typeKeys; ++i) input_.StoreKeystroke(NoKey);
-  if (input.close) closed_ = true;
+  if (input.close && CloseConfirmed()) closed_ = true;
   if (!input.drop.empty()) drops.push_back(input.drop);
 }
 
@@ -84,6 +84,15 @@ bool ScriptedPlatform::TakeDroppedFile(std::string& path) {
   path = drops.front();
   drops.pop_front();
   return true;
+}
+
+Answer ScriptedPlatform::AskYesNo(const char* title, const char* text) {
+  Enter();
+  if (answers.empty()) return Answer::NoBox;
+  questions.emplace_back(title, text);
+  const Answer answer = answers.front();
+  answers.pop_front();
+  return answer;
 }
 
 void ScriptedPlatform::ApplyTimedEvents() {

@@ -28,7 +28,7 @@ struct ScriptInput {
   std::optional<uint8_t> scanCode;          // the keyboard sent this byte last
   char32_t typed = 0;                       // what the host layout typed with that key (0: nothing)
   int typeKeys = 0;                         // keystrokes of keys the program reads nothing from
-  bool close = false;                       // the window is closed: the next call throws ProgramExit{0}
+  bool close = false;  // the window's close button: once the program confirms, the next call throws ProgramExit{0}
   std::string drop;                         // a file dropped onto the window (empty: none)
 };
 
@@ -117,7 +117,11 @@ class ScriptedPlatform final : public PlatformBackend {
   uint32_t ElapsedMs() override;
   void SetWindowTitle(const char* title) override;
   bool TakeDroppedFile(std::string& path) override;
+  Answer AskYesNo(const char* title, const char* text) override;
   std::deque<std::string> drops;  // dropped files not yet taken
+  // The user's answers to the boxes that ask, in order; with none left no box is shown.
+  std::deque<Answer> answers;
+  std::vector<std::pair<std::string, std::string>> questions;  // title and text of each box shown
   std::vector<std::string> titles;  // every title set, in order
 
  private:

@@ -1,18 +1,45 @@
-// The page around the editor: its storage, its bar, its message box, files given to it.
+// The page around the editor: its storage, its bar, its boxes, its keys, files given to it.
 'use strict';
 (function () {
   const ProgramFolder = '/varnok';
   const ProgramPath = ProgramFolder + '/varnok';
+  // SDL's scan codes of the keys the page types for the editor.
+  const Keys = { Enter: 40, Escape: 41, Backspace: 42, Minus: 45, One: 30, Zero: 39 };
+  // The number prompt's panel, in frame pixels: a tap outside it closes the prompt.
+  const Panel = { left: 100, top: 45, right: 210, bottom: 82 };
+
+  if (location.protocol === 'file:') {
+    document.getElementById('bar').hidden = true;
+    const stage = document.getElementById('stage');
+    stage.textContent = '';
+    const message = document.createElement('div');
+    message.id = 'message';
+    message.innerHTML = 'The editor cannot run from a file opened in the browser: it needs a web server. ' +
+      'Serve this folder, for example with <code>python3 -m http.server</code> run in it, ' +
+      'and open <code>http://localhost:8000/</code>.';
+    stage.appendChild(message);
+    return;
+  }
+
+  const stage = document.getElementById('stage');
+  const screen = document.getElementById('screen');
   const canvas = document.getElementById('canvas');
   const context = canvas.getContext('2d', { alpha: false });
+  const pointer = document.getElementById('pointer');
+  const pointerContext = pointer.getContext('2d');
+  const entry = document.getElementById('entry');
   const status = document.getElementById('status');
   const note = document.getElementById('note');
   const box = document.getElementById('box');
+  const question = document.getElementById('question');
   const files = [];     // paths in the file system, oldest first
   const requests = [];  // the bar's requests, oldest first
   let lastImport = null;
   let storageRefused = false;
   let running = true;
+  let entryOpen = false;
+  let answer = -1;      // the question's: -1 while it is open, 1 yes, 0 no
+  let layerX = 0, layerY = 0;
 
   function say(line) { status.textContent = line; }
   function refuseStorage(why) {
@@ -21,6 +48,15 @@
     note.textContent = 'This browser keeps no storage for this page: values will not be kept.';
     console.warn('storage refused:', why);
   }
+
+  // The frame at 4:3, as large as the stage holds.
+  function fit() {
+    const width = Math.max(1, Math.min(stage.clientWidth, stage.clientHeight * 4 / 3));
+    screen.style.width = Math.floor(width) + 'px';
+    screen.style.height = Math.floor(width * 3 / 4) + 'px';
+  }
+  new ResizeObserver(fit).observe(stage);
+  fit();
 
   // Lines of the program's standard error reach the console and the bar; a device of
   // its own, not a terminal, as for a window program.
@@ -63,35 +99,122 @@
     try { FS.unlink(path); FS.rmdir(path.replace(/\/[^/]*$/, '')); } catch (e) { /* gone already */ }
   }
 
-  // The box's key or click is the box's alone.
+  // A key for the editor from the page: SDL's scan code (0: none), down or up, and the
+  // character it types (0: none).
+  function sendKey(scancode, down, character) {
+    if (running && typeof Module._VarnokPageKey === 'function') Module._VarnokPageKey(scancode, down ? 1 : 0, character || 0);
+  }
+  function typeKey(scancode, character) {
+    sendKey(scancode, true, character);
+    sendKey(scancode, false, 0);
+  }
+
+  // While a box or the question is open, keys are theirs alone.
   function boxKeys(event) {
-    if (!box.classList.contains('open')) return;
-    event.stopImmediatePropagation();
-    event.preventDefault();
-    if (event.type === 'keydown' && (event.key === 'Enter' || event.key === 'Escape')) closeBox();
+    if (box.classList.contains('open')) {
+      event.stopImmediatePropagation();
+      event.preventDefault();
+      if (event.type === 'keydown' && (event.key === 'Enter' || event.key === 'Escape')) closeBox();
+    } else if (question.classList.contains('open')) {
+      event.stopImmediatePropagation();
+      if (event.type !== 'keydown') return;
+      const yes = document.getElementById('question-yes'), no = document.getElementById('question-no');
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        answerWith(0);
+      } else if (event.key === 'Enter') {
+        event.preventDefault();
+        answerWith(document.activeElement === yes ? 1 : 0);
+      } else if (event.key === 'Tab' || event.key.startsWith('Arrow')) {
+        event.preventDefault();
+        (document.activeElement === yes ? no : yes).focus();
+      } else if (event.key !== ' ') {
+        event.preventDefault();
+      }
+    }
   }
   for (const type of ['keydown', 'keypress', 'keyup']) window.addEventListener(type, boxKeys, true);
-  function closeBox() { box.classList.remove('open'); canvas.focus(); }
+  function closeBox() { box.classList.remove('open'); focusEditor(); }
   box.addEventListener('mousedown', (event) => { event.preventDefault(); event.stopPropagation(); });
   box.addEventListener('click', closeBox);
 
-  function request(what) {
-    if (running) requests.push(what);
-    canvas.focus();
+  function answerWith(value) {
+    question.classList.remove('open');
+    answer = value;
+    focusEditor();
   }
-  for (const button of document.querySelectorAll('#bar button')) {
+  document.getElementById('question-yes').addEventListener('click', () => answerWith(1));
+  document.getElementById('question-no').addEventListener('click', () => answerWith(0));
+  question.addEventListener('mousedown', (event) => event.stopPropagation());
+
+  function focusEditor() { (entryOpen ? entry : canvas).focus({ preventScroll: true }); }
+
+  // Tab and Shift+Tab leave the canvas for the bar's first and last buttons; Tab from the
+  // last button comes back. SDL never sees a Tab.
+  const barButtons = Array.from(document.querySelectorAll('#bar button'));
+  function tabLeaves(event) {
+    if (event.target !== canvas || event.key !== 'Tab') return;
+    event.stopImmediatePropagation();
+    if (event.type !== 'keydown') return;
+    event.preventDefault();
+    barButtons[event.shiftKey ? barButtons.length - 1 : 0].focus();
+  }
+  window.addEventListener('keydown', tabLeaves, true);
+  window.addEventListener('keyup', tabLeaves, true);
+  // A keypad key types its digit: SDL's handler has taken the key and prevented its text,
+  // so the page gives the text, right behind the key.
+  window.addEventListener('keydown', (event) => {
+    if (event.target === canvas && event.code.startsWith('Numpad') && [...event.key].length === 1)
+      sendKey(0, true, event.key.codePointAt(0));
+  });
+
+  // The numeric field while a number is typed: what a touch keyboard (or any) types there
+  // reaches the prompt as keys; Enter stores, a tap outside the prompt cancels as Escape.
+  entry.addEventListener('input', () => {
+    for (const character of entry.value) {
+      if (character >= '1' && character <= '9') typeKey(Keys.One + Number(character) - 1, character.codePointAt(0));
+      else if (character === '0') typeKey(Keys.Zero, 48);
+      else if (character === '-') typeKey(Keys.Minus, 45);
+    }
+    entry.value = '';
+  });
+  const entryKeys = { Enter: Keys.Enter, Escape: Keys.Escape, Backspace: Keys.Backspace };
+  for (const type of ['keydown', 'keyup']) {
+    entry.addEventListener(type, (event) => {
+      const code = entryKeys[event.key];
+      if (code === undefined) return;
+      event.preventDefault();
+      sendKey(code, type === 'keydown', 0);
+    });
+  }
+  function insidePanel(event) {
+    const r = canvas.getBoundingClientRect();
+    const x = (event.clientX - r.left) * 320 / r.width, y = (event.clientY - r.top) * 200 / r.height;
+    return x >= Panel.left && x <= Panel.right && y >= Panel.top && y <= Panel.bottom;
+  }
+  document.addEventListener('pointerdown', (event) => {
+    if (!entryOpen || event.pointerType !== 'touch' || event.target.closest('.dialog')) return;
+    if (insidePanel(event)) return;
+    typeKey(Keys.Escape, 0);
+  }, true);
+
+  function request(what, event) {
+    if (running) requests.push(what);
+    if (event.detail > 0) focusEditor();  // a click; Enter or Space leaves the focus on the button
+  }
+  for (const button of barButtons) {
     button.addEventListener('mousedown', (event) => event.preventDefault());  // the focus stays
   }
   const chooser = document.getElementById('file');
   document.getElementById('import').addEventListener('click', () => chooser.click());
-  chooser.addEventListener('change', () => { giveFiles(chooser.files); chooser.value = ''; canvas.focus(); });
-  document.getElementById('save').addEventListener('click', () => request('save'));
-  document.getElementById('csv').addEventListener('click', () => request('csv'));
-  document.getElementById('reset').addEventListener('click', () => {
+  chooser.addEventListener('change', () => { giveFiles(chooser.files); chooser.value = ''; focusEditor(); });
+  document.getElementById('save').addEventListener('click', (event) => request('save', event));
+  document.getElementById('csv').addEventListener('click', (event) => request('csv', event));
+  document.getElementById('reset').addEventListener('click', (event) => {
     if (window.confirm("Replace every value with the program's defaults, here and in the browser's storage?"))
-      request('reset');
-    canvas.focus();
+      request('reset', event);
   });
+  document.getElementById('restart').addEventListener('click', () => location.reload());
 
   const drop = document.getElementById('drop');
   document.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('on'); });
@@ -102,6 +225,29 @@
     if (event.dataTransfer && event.dataTransfer.files.length) giveFiles(event.dataTransfer.files);
   });
 
+  // Leaving or reloading the tab while the title says there is something to save asks first.
+  window.addEventListener('beforeunload', (event) => {
+    if (!running || !document.title.endsWith(' *')) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+
+  // The frame as the window shows it: the canvas with the pointer's layer over it, 320x200
+  // RGBA bytes, row by row.
+  window.varnokFrame = function () {
+    const frame = context.getImageData(0, 0, 320, 200).data;
+    const square = pointerContext.getImageData(0, 0, 17, 17).data;
+    for (let j = 0; j < 17 && layerY + j < 200; ++j) {
+      for (let i = 0; i < 17 && layerX + i < 320; ++i) {
+        const from = (j * 17 + i) * 4;
+        if (square[from + 3] === 0) continue;
+        const to = ((layerY + j) * 320 + layerX + i) * 4;
+        for (let c = 0; c < 4; ++c) frame[to + c] = square[from + c];
+      }
+    }
+    return new Uint8Array(frame.buffer);
+  };
+
   window.Module = {
     canvas: canvas,
     thisProgram: ProgramPath,
@@ -111,12 +257,19 @@
     stderr: lineWriter((line) => { console.warn(line); say(line); }),
     preRun: [function () {
       // The program folder lives in the browser's storage; a first visit starts it with the
-      // program file as the site holds it.
+      // program file as the site holds it. Without IndexedDB it lives in memory only.
       addRunDependency('program-folder');
       FS.mkdir(ProgramFolder);
       FS.mkdir('/import');
-      let mounted = true;
-      try { FS.mount(IDBFS, {}, ProgramFolder); } catch (e) { mounted = false; refuseStorage(e); }
+      // Asked here: the runtime's own lookup aborts the program when there is none.
+      let mounted = false;
+      let database = null;
+      try { database = window.indexedDB || window.webkitIndexedDB || window.mozIndexedDB || null; } catch (e) { database = null; }
+      if (!database) {
+        refuseStorage('no IndexedDB');
+      } else {
+        try { FS.mount(IDBFS, {}, ProgramFolder); mounted = true; } catch (e) { refuseStorage(e); }
+      }
       const image = fetch('varnok').then((r) => {
         if (!r.ok) throw new Error('the program file is missing (' + r.status + ')');
         return r.arrayBuffer();
@@ -135,10 +288,24 @@
     }],
     onRuntimeInitialized: () => canvas.focus(),
     page: {
-      paint(rgba, x, y, w, h) {
+      paint(rgba, x, y, w, h, spriteX, spriteY) {
         if (this.firstPaint === undefined) this.firstPaint = performance.now();  // for tools/measure_web.py
-        const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, 320 * 200 * 4);
-        context.putImageData(new ImageData(pixels, 320, 200), 0, 0, x, y, w, h);
+        if (w > 0 && h > 0) {
+          const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, 320 * 200 * 4);
+          context.putImageData(new ImageData(pixels, 320, 200), 0, 0, x, y, w, h);
+        }
+        const square = pointerContext.createImageData(17, 17);
+        for (let j = 0; j < 17 && spriteY + j < 200; ++j) {
+          const from = ((spriteY + j) * 320 + spriteX) * 4;
+          const count = Math.max(0, Math.min(17, 320 - spriteX));
+          square.data.set(rgba.subarray(from, from + count * 4), j * 17 * 4);
+        }
+        pointerContext.putImageData(square, 0, 0);
+        if (spriteX !== layerX || spriteY !== layerY) {
+          layerX = spriteX;
+          layerY = spriteY;
+          pointer.style.transform = 'translate(' + (layerX * 100 / 17) + '%, ' + (layerY * 100 / 17) + '%)';
+        }
       },
       takeFile(buffer, size) {
         if (lastImport !== null) { forget(lastImport); lastImport = null; }
@@ -154,6 +321,23 @@
         document.getElementById('box-ok').focus();
       },
       boxOpen() { return box.classList.contains('open'); },
+      ask(title, text, yes, no) {
+        document.getElementById('question-title').textContent = title;
+        document.getElementById('question-text').textContent = text;
+        document.getElementById('question-yes').textContent = yes;
+        document.getElementById('question-no').textContent = no;
+        answer = -1;
+        question.classList.add('open');
+        document.getElementById('question-no').focus();
+      },
+      answer() { return answer; },
+      numberEntry(open) {
+        entryOpen = open;
+        entry.value = '';
+        entry.classList.toggle('open', open);
+        if (open && (document.activeElement === canvas || document.activeElement === document.body)) entry.focus({ preventScroll: true });
+        if (!open && document.activeElement === entry) canvas.focus({ preventScroll: true });
+      },
       download(path, name) {
         const url = URL.createObjectURL(new Blob([FS.readFile(path)], { type: 'application/octet-stream' }));
         const link = document.createElement('a');
@@ -175,13 +359,29 @@
       },
       ended(code) {
         running = false;
-        say('The editor has ended' + (code ? ' (exit code ' + code + ')' : '') + '. Reload the page to start it again.');
+        const line = 'The editor has ended' + (code ? ' (exit code ' + code + ')' : '') +
+          '. Reload the page to start it again.';
+        say(line);
+        document.getElementById('ended-text').textContent = line;
+        document.getElementById('ended').classList.add('open');
+        document.getElementById('restart').focus();
       },
     },
   };
 
-  canvas.addEventListener('mousedown', () => canvas.focus());
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  canvas.addEventListener('mousedown', (event) => {
+    if (entryOpen) {
+      event.preventDefault();  // the numeric field keeps the keys
+      entry.focus({ preventScroll: true });
+    } else {
+      canvas.focus();
+    }
+  });
+  const program = document.createElement('script');
+  program.src = 'varnok.js';
+  program.onerror = () => say('The editor cannot start: varnok.js did not load.');
+  document.body.appendChild(program);
+  if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('offline.js').catch(() => { /* online only */ });
   }
 })();
