@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/scripted/scripted_platform.h"
-#include "store/settings.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/scripted_run.h"
@@ -129,7 +128,6 @@ void SecondSession(Script& s) {
 
 // One program start in the current directory; prints a line per presented frame.
 void Session(const std::string& program, int number) {
-  SetProgramFile(program);
   ScriptedPlatform platform;
   platform.answers.assign(64, Answer::Yes);
   Script script(platform, 1000u + static_cast<uint32_t>(number));
@@ -144,7 +142,7 @@ void Session(const std::string& program, int number) {
   };
   int code = -1;
   try {
-    code = RunScripted(platform);
+    code = RunScripted(platform, program);
   } catch (const ScriptExhausted&) {
     std::printf("session %d: the script ran out\n", number);
   }
