@@ -121,6 +121,31 @@ TEST(Startup, TitleEndsAtOnceOnAWaitingKeyAndLeavesIt) {
   EXPECT_EQ(platform.videoMode, 3);
 }
 
+// Nothing of one run reaches the next in the same process (a host that starts the editor
+// again): the same input shows the same frames, the pointer's colour cycle included.
+TEST(Startup, EveryRunStartsFresh) {
+  ProgramDir dir;
+  std::vector<ScriptedPlatform::Screen> first;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    ScriptedPlatform platform;
+    platform.keepScreens = true;
+    platform.Add(Keystroke());
+    for (int x = 30; x < 130; x += 10) platform.Add(At(x, 45));
+    platform.Add(At(90, 38, true)).Add(At(90, 38)).Add(Scan(Escape));
+    ASSERT_EQ(RunScripted(platform, dir.program()), 0);
+    if (run == 0) {
+      first = platform.Screens();
+      continue;
+    }
+    ASSERT_EQ(platform.Screens().size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(platform.Screens()[i].pixels, first[i].pixels) << "screen " << i;
+      EXPECT_EQ(platform.Screens()[i].palette, first[i].palette) << "screen " << i;
+    }
+  }
+}
+
 TEST(Startup, TitleEndsOnAButton) {
   ProgramDir dir;
   ScriptedPlatform platform;

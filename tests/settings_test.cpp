@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "rules/tables.h"
+#include "store/image_end.h"
 #include "store/program_layout.h"
 #include "support/bytes.h"
 #include "support/child.h"
@@ -224,6 +226,27 @@ TEST_F(SettingsStore, ImageEndOfFixtures) {
       ChildResult r = RunInChild([this] { ImageEnd(program_); });
       EXPECT_EQ(r.status, c.code);
       EXPECT_EQ(r.out, Report(c.code, "ImageEnd"));
+    }
+  }
+}
+
+// The form that gives the failure back: the same end or the same code, and the program goes on.
+TEST_F(SettingsStore, ImageEndFailuresGivenBackInsteadOfTheReport) {
+  for (const ImageEndCase& c : ImageEndCases()) {
+    SCOPED_TRACE(c.name);
+    Write(c.file);
+    InputFile file;
+    ASSERT_TRUE(TryOpenInput(file, program_, "test"));
+    testing::internal::CaptureStdout();
+    const std::variant<uint32_t, ImageEndFailure> found = TryImageEndOf(file);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no report";
+    if (c.code == 0) {
+      ASSERT_TRUE(std::holds_alternative<uint32_t>(found));
+      EXPECT_EQ(std::get<uint32_t>(found), c.end);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<ImageEndFailure>(found));
+      EXPECT_EQ(std::get<ImageEndFailure>(found).code, c.code);
+      EXPECT_NE(std::get<ImageEndFailure>(found).detail.find(program_), std::string::npos);
     }
   }
 }
