@@ -22,7 +22,7 @@ digest() {  # side commit
   cmake -S "$work/$1" -B "$work/$1/build" -DCMAKE_BUILD_TYPE=Release >"$work/$1.log" 2>&1
   cmake --build "$work/$1/build" -j "$jobs" --target run_digest program >>"$work/$1.log" 2>&1 ||
     { tail -30 "$work/$1.log" >&2; exit 1; }
-  "$work/$1/build/run_digest" "$work/$1/build/varnok" >"$work/$1.digest"
+  "$work/$1/build/tools/run_digest" "$work/$1/build/varnok" >"$work/$1.digest"
 }
 
 digest before "$1"
