@@ -57,9 +57,20 @@ const Case Cases[] = {
     {"RepeatsAreKeystrokes", {Down(One), Repeat(One), Repeat(One), Waiting(3)}},
     {"ShiftIsNoKeystroke", {ShiftDown(ShiftL), Waiting(0), Scan(ShiftL), Up(ShiftL), Scan(ShiftL + Break)}},
     {"ReleasesAreNoKeystrokes", {Down(One), Up(One), Up(Two), Waiting(1)}},
-    // Buttons: held is level-triggered; a click no test saw is down for one whole frame.
+    // Buttons: held is level-triggered; a click that no whole frame saw held is down for
+    // the whole frame after its release.
     {"HeldButtonIsDownUntilReleased", {Press(), Button(true), Frame(), Button(true), Release(), Button(false)}},
-    {"SeenClickIsNotLatched", {Press(), Button(true), Release(), Button(false), Frame(), Button(false)}},
+    {"ClickHeldThroughAWholeFrameIsNotLatched",
+     {Press(), Frame(), Button(true), Frame(), Button(true), Release(), Button(false), Frame(), Button(false)}},
+    {"ClickSeenInPartOfAFrameIsDownForTheNext",
+     {Press(), Button(true), Release(), Button(false), Frame(), Button(true), Frame(), Button(false)}},
+    // Pressed after a frame's tests read the button, released before the next frame's tests:
+    // no test of either frame saw it whole.
+    {"ClickAcrossOneBoundaryIsDownForTheFrameAfterItsRelease",
+     {Button(false), Press(), Button(true), Frame(), Button(true), Release(), Button(false), Frame(), Button(true),
+      Button(true), Frame(), Button(false)}},
+    {"ANewPressStartsItsOwnCount",
+     {Press(), Frame(), Frame(), Release(), Frame(), Button(false), Press(), Frame(), Release(), Frame(), Button(true)}},
     {"UnseenClickIsDownForTheWholeNextFrame",
      {Press(), Release(), Button(false), Frame(), Button(true), Button(true), Button(true), Frame(), Button(false)}},
     {"ClickOfAnyButton", {Press(2), Release(2), Frame(), Button(true), Frame(), Press(4), Release(4), Frame(), Button(true)}},

@@ -67,7 +67,7 @@ void InputEvents::FlushKeyboard() {
 void InputEvents::ButtonPressed(uint8_t button) {
   if (button == 0) return;
   if (buttons_ == 0) {
-    pressSeen_ = false;
+    boundariesHeld_ = 0;
     ++presses_;
   }
   buttons_ |= button;
@@ -76,12 +76,14 @@ void InputEvents::ButtonPressed(uint8_t button) {
 void InputEvents::ButtonReleased(uint8_t button) {
   if ((buttons_ & button) == 0) return;
   buttons_ &= static_cast<uint8_t>(~button);
-  if (buttons_ == 0 && !pressSeen_) unseenClick_ = true;
+  // Held across two boundaries, the press was down for every test of the frame between.
+  if (buttons_ == 0 && boundariesHeld_ < 2) unseenClick_ = true;
 }
 
 void InputEvents::FrameShown() {
   latched_ = unseenClick_;
   unseenClick_ = false;
+  if (buttons_ != 0 && boundariesHeld_ < 2) ++boundariesHeld_;
 }
 
 void InputEvents::ForgetClicks() {
@@ -89,10 +91,4 @@ void InputEvents::ForgetClicks() {
   latched_ = false;
 }
 
-bool InputEvents::ButtonDown() {
-  if (buttons_ != 0) {
-    pressSeen_ = true;
-    return true;
-  }
-  return latched_;
-}
+bool InputEvents::ButtonDown() const { return buttons_ != 0 || latched_; }

@@ -18,7 +18,9 @@ class InputEvents {
   void StoreKeystroke(uint8_t code);
   void ButtonPressed(uint8_t button);  // bit 0 left, bit 1 right, bit 2 middle
   void ButtonReleased(uint8_t button);
-  // The frame boundary: a click that came and went unseen is down for the frame to come.
+  // The frame boundary: a press that no whole frame saw held is down for the frame to
+  // come once released, so every test of a frame sees each click, wherever in the frame
+  // its press and release fell.
   void FrameShown();
   // The program moved the pointer: a click made where it was acts nowhere.
   void ForgetClicks();
@@ -34,7 +36,7 @@ class InputEvents {
   // Forgets every key press not yet read: the buffer, and presses the scan code missed.
   void FlushKeyboard();
   // Held now, or a click latched for this frame.
-  bool ButtonDown();
+  bool ButtonDown() const;
   uint32_t Presses() const { return presses_; }  // from no button down to one, counted
 
  private:
@@ -50,7 +52,7 @@ class InputEvents {
 
   uint8_t buttons_ = 0;
   uint32_t presses_ = 0;
-  bool pressSeen_ = false;    // ButtonDown returned true during the current press
-  bool unseenClick_ = false;  // a press came and went since the last frame boundary unseen
-  bool latched_ = false;      // that click, down for the whole current frame
+  int boundariesHeld_ = 0;     // frame boundaries the current press has been held across
+  bool unseenClick_ = false;   // a press no whole frame saw held has ended since the last boundary
+  bool latched_ = false;       // that click, down for the whole current frame
 };
