@@ -106,6 +106,54 @@ TEST(HostCore, EveryPressOfADriverButtonCountsOnceAndOnlyThose) {
   }
 }
 
+// A frame of the editor's loop reads the button where it tests its boxes, again where it
+// colours the pointer, and then copies the frame. However a click's press and release
+// fall among those reads and the host's pumps, some frame's box test sees it, and the
+// button is up again soon after.
+TEST(HostCore, EveryClickReachesTheBoxTestsOfSomeFrameWhereverItFalls) {
+  constexpr int64_t FrameNs = 20 * Ms;
+  enum Gap : int64_t { BeforeTests = Ms / 2, AfterTests = 3 * Ms, AfterPointer = 7 * Ms };
+  struct ClickCase {
+    const char* name;
+    int pressFrame;
+    Gap pressGap;
+    int releaseFrame;
+    Gap releaseGap;
+  } const cases[] = {
+      {"pressed after the tests, released before the next frame's", 0, AfterTests, 1, BeforeTests},
+      {"pressed after the pointer, released before the next frame's tests", 0, AfterPointer, 1, BeforeTests},
+      {"pressed and released between the tests and the pointer", 0, AfterTests, 0, AfterTests},
+      {"pressed after the tests, released after the pointer", 0, AfterTests, 0, AfterPointer},
+      {"pressed after the tests, held through the next frame's", 0, AfterTests, 1, AfterTests},
+      {"pressed before the tests, released before the next frame's", 0, BeforeTests, 1, BeforeTests},
+      {"held across several frames", 0, AfterPointer, 3, AfterTests},
+  };
+  const uint8_t frame[FrameSize] = {};
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualHost host;
+    host.MouseReset();
+    const int64_t start = 100 * Ms;
+    host.Button(start + c.pressFrame * FrameNs + c.pressGap, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    host.Button(start + c.releaseFrame * FrameNs + c.releaseGap, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    int framesTested = 0;
+    bool lastTest = true;
+    for (int f = 0; f < 8; ++f) {
+      const int64_t base = start + f * FrameNs;
+      host.now = base + Ms;
+      lastTest = host.ButtonDown();  // the boxes
+      if (lastTest) ++framesTested;
+      host.now = base + 5 * Ms;
+      (void)host.ButtonDown();  // the pointer's colour
+      host.now = base + 10 * Ms;
+      host.ShowFrame(frame);
+    }
+    EXPECT_GE(framesTested, 1) << "no frame's box tests saw the click";
+    EXPECT_FALSE(lastTest) << "the button stays down after the click";
+    EXPECT_EQ(host.ButtonPresses(), 1u);
+  }
+}
+
 TEST(HostCore, RetracesAndCopiesKeepToTheTicksAndTheClockFollowsTheHost) {
   VirtualHost host;
   host.MouseReset();
