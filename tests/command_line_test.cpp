@@ -110,14 +110,30 @@ TEST_F(CommandLineRun, HelpVersionAndOptionsNotUnderstood) {
   EXPECT_EQ(version.out, std::string("Varnok editor ") + VARNOK_VERSION + "\n");
   EXPECT_EQ(version.out, "Varnok editor 1.0.0\n");
 
-  const std::vector<std::vector<std::string>> wrong = {
-      {"--frobnicate"}, {"--import"}, {"--export"}, {"--export="}, {"--save", "extra"}, {"-x"}};
-  for (const auto& args : wrong) {
+  const std::string stray = ": it belongs to no option (a file to read is given as --import FILE)";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"-x"}, "unknown option -x"},
+      {{"--import"}, "--import needs a file name"},
+      {{"--import", "--save"}, "--import needs a file name (--save is an option)"},
+      {{"--import", "--export", "out.ini"}, "--import needs a file name (--export is an option)"},
+      {{"--export"}, "--export needs a file name"},
+      {{"--export="}, "--export needs a file name"},
+      {{"--write-into", "--save"}, "--write-into needs a file name (--save is an option)"},
+      {{"--save", "extra"}, "stray argument extra" + stray},
+      {{"mine.ini"}, "stray argument mine.ini" + stray},
+  };
+  for (const auto& [args, error] : wrong) {
     Outcome run = Varnok(args);
-    EXPECT_EQ(run.status, ExitUsage) << args[0];
-    EXPECT_EQ(run.out, "") << args[0];
-    EXPECT_NE(run.err.find(UsageText), std::string::npos) << args[0];
+    EXPECT_EQ(run.status, ExitUsage) << error;
+    EXPECT_EQ(run.out, "") << error;
+    EXPECT_EQ(run.err, "varnok: " + error + "\n\n" + UsageText);
   }
+  // A file whose name starts with "--" is still named with "=".
+  Write("--odd.ini", "[E1]\nCost=1\n");
+  Outcome odd = Varnok({"--import=--odd.ini", "--export", "out.ini"});
+  EXPECT_EQ(odd.status, 0) << odd.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("RULES.INI")));
   EXPECT_EQ(ReadFileBytes(program()), fresh_);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("RULES.INI")));
 }
@@ -225,7 +241,7 @@ TEST_F(CommandLineRun, AnImportNamesEachChangeAndValuesThePageCannotShow) {
             "mod.ini line 1: [DOG] gives 1 of its 25 keys; the other 24 kept their values\n"
             "mod.ini line 3: [E1] gives 1 of its 25 keys; the other 24 kept their values\n"
             "mod.ini: 70 objects not in the file kept their values\n"
-            "mod.ini: [E1] Speed=30000 is outside what the page offers (0..99)\n"
+            "mod.ini line 4: [E1] Speed=30000 is outside what the page offers (0..99)\n"
             "[DOG] Cost: 200 -> 1234\n"
             "[E1] Speed: 4 -> 30000\n"
             "Imported mod.ini: 2 values changed, 5 notes; 0 sections and 1 key ignored.\n"
@@ -283,8 +299,7 @@ TEST_F(CommandLineRun, WriteIntoChangesTheLinesOfTheTwoEditedValuesOnlyAndKeepsT
   Write("units.ini", TwoUnits);
   Outcome run = Varnok({"--import", "mine.ini", "--import", "units.ini", "--write-into", "mine.ini"}, true);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("Wrote the tables into mine.ini: 2 values rewritten, 0 keys added, 0 keys removed, "
-                         "0 sections added\n"),
+  EXPECT_NE(run.err.find("Wrote the tables into mine.ini: 2 values rewritten, 0 keys added, 0 sections added\n"),
             std::string::npos)
       << run.err;
 

@@ -56,7 +56,7 @@ TEST(WriteInto, TwoUnitEditsChangeExactlyTheLinesThatCarryThem) {
   const MergedRules merged = WriteTablesInto(mine, "mine.ini", tables);
   ASSERT_TRUE(merged.Accepted()) << merged.problems[0];
   EXPECT_EQ(merged.rewritten, 2);
-  EXPECT_EQ(merged.added + merged.removed + merged.sectionsAdded, 0);
+  EXPECT_EQ(merged.added + merged.sectionsAdded, 0);
   const std::vector<size_t> differ = DifferentLines(mine, merged.text);
   ASSERT_EQ(differ.size(), 2u);
   const std::vector<std::string> lines = LinesWithEnds(merged.text);
@@ -73,7 +73,7 @@ TEST(WriteInto, TablesThatTheFileAlreadySaysLeaveItByteForByte) {
   const MergedRules merged = WriteTablesInto(mine, "mine.ini", ReadOntoDefaults(mine));
   ASSERT_TRUE(merged.Accepted());
   EXPECT_EQ(merged.text, mine);
-  EXPECT_EQ(merged.rewritten + merged.added + merged.removed + merged.sectionsAdded, 0);
+  EXPECT_EQ(merged.rewritten + merged.added + merged.sectionsAdded, 0);
   // The writer's own text too.
   const std::string own = RulesText(DefaultTables());
   EXPECT_EQ(WriteTablesInto(own, "RULES.INI", DefaultTables()).text, own);
@@ -88,6 +88,11 @@ std::string WrittenE1() {
 
 std::string Without(std::string text, const std::string& line) {
   text.erase(text.find(line), line.size());
+  return text;
+}
+
+std::string Replaced(std::string text, const std::string& line, const std::string& by) {
+  text.replace(text.find(line), line.size(), by);
   return text;
 }
 
@@ -111,8 +116,16 @@ TEST(WriteInto, SmallFilesChangeAsTheirOwnStyleAndTheRuleOfAbsenceAsk) {
        [](TablesImage& t) { Infantry(t, E1).Primary = 0; }, "[E1]\nCost=100\nPrimary=0\n"},
       {"a weapon line of a partial section becomes 0", "[E1]\r\nPrimary=Colt45\r\n",
        [](TablesImage& t) { Infantry(t, E1).Primary = 0; }, "[E1]\r\nPrimary=0\r\n"},
-      {"no weapon in a complete section: the line goes", e1, [](TablesImage& t) { Infantry(t, E1).Primary = 0; },
-       Without(e1, "Primary=M1Carbine\r\n")},
+      {"no weapon in a complete section: 0 in its own line", e1, [](TablesImage& t) { Infantry(t, E1).Primary = 0; },
+       Replaced(e1, "Primary=M1Carbine\r\n", "Primary=0\r\n")},
+      {"no building in a complete section: 0 in its own line, its blanks kept",
+       Replaced(e1, "Points=5\r\n", "Points=5\r\n; needs the war factory\r\nPrerequisite =  WEAP\t\r\n"),
+       [](TablesImage& t) { Infantry(t, E1).Prerequisite1 = 0; },
+       Replaced(e1, "Points=5\r\n", "Points=5\r\n; needs the war factory\r\nPrerequisite =  0\t\r\n")},
+      {"a turn rate of 0 in a complete section: 0 in its own line, its comment kept",
+       Replaced(e1, "Primary=M1Carbine\r\n", "Primary=M1Carbine\r\nROT = 4 ; turns\r\n"),
+       [](TablesImage& t) { Infantry(t, E1).ROT = 0; },
+       Replaced(e1, "Primary=M1Carbine\r\n", "Primary=M1Carbine\r\nROT = 0 ; turns\r\n")},
       {"a second prerequisite alone", "[E1]\nCost=1\n",
        [](TablesImage& t) {
          Infantry(t, E1).Prerequisite1 = 0;
@@ -127,12 +140,12 @@ TEST(WriteInto, SmallFilesChangeAsTheirOwnStyleAndTheRuleOfAbsenceAsk) {
        "[General]\nX=1\n[E1]\nCost=1\n\n[E2]\nCost=1\n\n[2TNK]\nSpeed=7\n"},
       {"a byte order mark and a final Ctrl-Z stay", "\xEF\xBB\xBF[E1]\r\nCost=1\r\n\x1A",
        [](TablesImage& t) { Infantry(t, E1).Cost = 2; }, "\xEF\xBB\xBF[E1]\r\nCost=2\r\n\x1A"},
-      {"a key added after a last key line that goes", Without(e1, "Primary=M1Carbine\r\n") + "Primary=M1Carbine\r\n",
+      {"a key added after a last key line that becomes 0", Without(e1, "Primary=M1Carbine\r\n") + "Primary=M1Carbine\r\n",
        [](TablesImage& t) {
          Infantry(t, E1).Primary = 0;
          Infantry(t, E1).ROT = 3;
        },
-       Without(e1, "Primary=M1Carbine\r\n") + "ROT=3\r\n"},
+       Without(e1, "Primary=M1Carbine\r\n") + "Primary=0\r\nROT=3\r\n"},
       {"a key added to a last line without a line end", "[E1]\r\nCost=1",
        [](TablesImage& t) { Infantry(t, E1).Speed = 8; }, "[E1]\r\nCost=1\r\nSpeed=8\r\n"},
   };
@@ -255,12 +268,11 @@ TEST(ExportChanges, ScrambledTablesReadBackFromEveryFormAndIntoTheModdersFile) {
 
 TEST(SpreadsheetRows, ARowWithSomeCellsFilledKeepsWhatItsEmptyCellsDoNotSay) {
   TablesImage tables = DefaultTables();
+  // A row with nothing filled keeps every value, as an empty section does.
   const ImportReport report =
-      ReadRulesCsv("Section,Cost,Sight,Primary,Strength\r\nE1,,9,,\r\nE2,,,,\r\n", "t.csv", tables);
-  // A row with nothing filled is read as before: an empty Cost is no number.
-  ASSERT_FALSE(report.Accepted());
-  EXPECT_NE(report.problems[0].find("line 3: [E2] Cost=: not a whole number"), std::string::npos)
-      << report.problems[0];
+      ReadRulesCsv("Section,Cost,Sight,Primary,Strength\r\nE2,,,,\r\n", "t.csv", tables);
+  ASSERT_TRUE(report.Accepted()) << report.problems[0];
+  EXPECT_EQ(tables, DefaultTables());
 
   const ImportReport partial = ReadRulesCsv("Section,Cost,Sight,Primary,Strength\r\nE1,,9,,\r\n", "t.csv", tables);
   ASSERT_TRUE(partial.Accepted()) << partial.problems[0];

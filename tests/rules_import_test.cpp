@@ -128,7 +128,8 @@ TEST(RulesIniValues, RepeatsAndFilesThatAreNoTextAreRefused) {
   const std::pair<std::string, std::string> cases[] = {
       {"[1TNK]\nCost=1\ncost=2\n", "RULES.INI line 3: [1TNK] Cost=2: key repeated (first at line 2)"},
       {"[1TNK]\nCost=1\n\n[General]\n[1tnk]\nSpeed=3\n", "RULES.INI line 5: [1TNK]: section repeated (first at line 1)"},
-      {std::string("[1TNK]\nCost=1\x00\n", 14), "RULES.INI line 2: a NUL byte: not a text file"},
+      {std::string("[1TNK]\nCost=1\x00\n", 14), "RULES.INI: not a text file"},
+      {std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "RULES.INI: not a text file"},
       {"\xFF\xFE[\0001\0", "RULES.INI: UTF-16 text; save it as UTF-8 or plain text"},
       {"[1TNK\nCost=1\n", "RULES.INI line 1: [1TNK: no closing ]"},
       {"[1TNK]\n" + std::string(MaxImportBytes, ';'), "RULES.INI: larger than 1 MiB; not a rules file"},
@@ -298,7 +299,7 @@ TEST(RulesIni, KeysNoObjectOfTheCategoryHasAreIgnored) {
                            RecordIn(DefaultTables(), Category::Building, 1) + 4, 6));
   EXPECT_TRUE(HasNote(report, "RULES.INI line 4: [IRON] gives 0 of its 26 keys; the other 26 kept their values"))
       << Joined(report.notes);
-  EXPECT_TRUE(HasNote(report, "RULES.INI line 5: [IRON] Cloakable= is not a building key")) << Joined(report.notes);
+  EXPECT_TRUE(HasNote(report, "RULES.INI line 5: [IRON] Cloakable= is not a building key (Cloakable is an infantry and a vehicle key)")) << Joined(report.notes);
   EXPECT_TRUE(HasNote(report, "RULES.INI: 70 objects not in the file kept their values")) << Joined(report.notes);
   EXPECT_EQ(report.notes.size(), 5u) << Joined(report.notes);
   EXPECT_EQ(ImportSummary(report, "RULES.INI"),
@@ -480,8 +481,9 @@ TEST(RulesCsv, RefusedRowsSayWhyAndChangeNothing) {
   const std::pair<std::string, std::string> cases[] = {
       {"Section,Cost\r\n1TNK,40000\r\n", "tables.csv line 2: [1TNK] Cost=40000: out of range -32768..32767"},
       {"Section;Cost\r\n1TNK;1,5\r\n", "tables.csv line 2: [1TNK] Cost=1,5: not a whole number"},
-      {"Section,Cost\r\n1TNK,\r\n", "tables.csv line 2: [1TNK] Cost=: not a whole number"},
-      {"Section,Cost\r\nXTNK,5\r\n", "tables.csv line 2: unknown section XTNK"},
+      {"Section,Cost\r\nXTNK,5\r\n", "tables.csv line 2: unknown section XTNK; did you mean [1TNK]?"},
+      {"Section,Cost\r\nDgo,5\r\n", "tables.csv line 2: unknown section Dgo; did you mean [DOG]?"},
+      {"Section,Cost\r\nQQQQ,5\r\n", "tables.csv line 2: unknown section QQQQ"},
       {"Section,Cost\r\n1TNK,5\r\n1tnk,6\r\n", "tables.csv line 3: [1TNK]: section repeated (first at line 2)"},
       {"Section,Cloakable\r\nIRON,no\r\n", "tables.csv line 2: [IRON] Cloakable=no: a building has no Cloakable"},
       {"Section,Prerequisite1\r\n1TNK,XXX\r\n", "tables.csv line 2: [1TNK] Prerequisite1=XXX: unknown building code XXX"},
@@ -523,12 +525,13 @@ TEST(RulesImportReport, ChangesAreNamedOneALineInTableOrder) {
   std::vector<std::string> lines;
   for (const ValueChange& change : report.changes) lines.push_back(ChangeLine(change));
   const std::vector<std::string> expected = {
-      "[DOG] Cost: 200 -> 1234", "[DOG] Owner: allies,soviet -> soviet", "[DOG] Prerequisite: KENN -> KENN,DOME",
-      "[1TNK] Cost: 700 -> 1", "[1TNK] Primary: 75mm -> none"};
+      "[DOG] Cost: 200 -> 1234", "[DOG] Owner: A,S (allies,soviet) -> S (soviet)",
+      "[DOG] Prerequisite: Kennel (KENN) -> Kennel (KENN), Radar dome (DOME)", "[1TNK] Cost: 700 -> 1",
+      "[1TNK] Primary: 75mm cannon (75mm) -> NONE"};
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(report.changed, 5);
 
-  // A value that leaves the file's lines shows as (none).
+  // No weapon, which leaves the file's lines, is not the weapon called NONE.
   tables = DefaultTables();
   const std::string complete =
       "[DOG]\r\n" + RulesText(DefaultTables()).substr(RulesText(DefaultTables()).find("[DOG]\r\n") + 7, 400);
@@ -543,7 +546,7 @@ TEST(RulesImportReport, ChangesAreNamedOneALineInTableOrder) {
   report = ReadRulesIni(withoutPrimary, "RULES.INI", tables);
   ASSERT_TRUE(report.Accepted()) << Joined(report.problems);
   ASSERT_EQ(report.changes.size(), 1u) << withoutPrimary;
-  EXPECT_EQ(ChangeLine(report.changes[0]), "[DOG] Primary: DogJaw -> (none)");
+  EXPECT_EQ(ChangeLine(report.changes[0]), "[DOG] Primary: Dog bite (DogJaw) -> no weapon");
 }
 
 TEST(RulesImportReport, IgnoredKeysAndNearMissSectionsAreNamed) {
@@ -555,7 +558,10 @@ TEST(RulesImportReport, IgnoredKeysAndNearMissSectionsAreNamed) {
   const Case cases[] = {
       {"[E1]\r\nCost=5\r\nStrenght=5\r\n", "RULES.INI line 3: [E1] Strenght= is not an infantry key; did you mean Strength?", 1, 0},
       {"[E1]\r\nsped=5\r\n", "RULES.INI line 2: [E1] sped= is not an infantry key; did you mean Speed?", 1, 0},
-      {"[IRON]\r\nSpeed=5\r\n", "RULES.INI line 2: [IRON] Speed= is not a building key", 1, 0},
+      {"[IRON]\r\nSpeed=5\r\n", "RULES.INI line 2: [IRON] Speed= is not a building key (Speed is an infantry and a vehicle key)", 1, 0},
+      // A key of another kind gets no hint from the object's own keys ("Owner" is near "Power").
+      {"[E1]\r\nPower=5\r\n", "RULES.INI line 2: [E1] Power= is not an infantry key (Power is a building key)", 1, 0},
+      {"[1TNK]\r\nc4=yes\r\n", "RULES.INI line 2: [1TNK] c4= is not a vehicle key (C4 is an infantry key)", 1, 0},
       {"[IRON]\r\nPowr 5\r\n", "RULES.INI line 2: [IRON] Powr 5: not a key=value line", 1, 0},
       {"[E1]\r\n[DOGX]\r\nCost=1\r\n", "RULES.INI line 2: [DOGX] is no object's section; did you mean [DOG]?", 0, 1},
       {"[E1]\r\n[1TKN]\r\n", "RULES.INI line 2: [1TKN] is no object's section; did you mean [1TNK]?", 0, 1},
@@ -657,7 +663,8 @@ TEST(RulesCsv, SeparatorLinesTotalRowsAndQuotes) {
       {"SEP=\t\nSection\tCost\n1TNK\t1,5\n", 0, "t.csv line 3: [1TNK] Cost=1,5: not a whole number"},
       {"sep=\t\nSection\tCost\n1TNK\t907\n", 907, "t.csv: 71 objects not in the file kept their values"},
       {"sep=|\r\nSection|Cost\r\n", 0, "t.csv line 1: sep=|: the separator must be a comma, a semicolon or a tab"},
-      {"Section,Cost\r\n1TNK,908\r\n,99999\r\n\r\nTotal,\r\n", 0, "t.csv line 5: unknown section Total"},
+      {"Section,Cost\r\n1TNK,908\r\n,99999\r\n\r\nTotal,99999\r\n", 908,
+       "t.csv line 5: the row Total names no object and was ignored"},
       {"Section,Cost\r\n1TNK,908\r\n,99999\r\n\r\n", 908, "t.csv line 3: 2 rows with no Section were ignored (the first here)"},
       {"Section,Cost\r\n1TNK,909\r\n,=SUM(B2)\r\n", 909, "t.csv line 3: a row with no Section was ignored"},
       {"Section,Name,Cost\r\n1TNK,Light,5\r\nE1,\"Rifle,6\r\nE2,\"x\",7\r\n", 0,
@@ -710,6 +717,143 @@ TEST(RulesImportReport, NearWordsAndArticles) {
   EXPECT_EQ(ArticleWord(Category::Infantry), "an infantry");
   EXPECT_EQ(ArticleWord(Category::Vehicle), "a vehicle");
   EXPECT_EQ(ArticleWord(Category::Building), "a building");
+}
+
+// --- The words a user reads -----------------------------------------------------------------
+
+TEST(ImportWords, ChangeLinesSayThePageWordsWithTheFileWordBeside) {
+  // [1TNK] as built in: 75mm, WEAP, allies, heavy.
+  const std::pair<const char*, const char*> cases[] = {
+      {"Primary=0", "[1TNK] Primary: 75mm cannon (75mm) -> no weapon"},
+      {"Primary=none", "[1TNK] Primary: 75mm cannon (75mm) -> NONE"},
+      {"Primary=M1Carbine", "[1TNK] Primary: 75mm cannon (75mm) -> Rifle (M1Carbine)"},
+      {"Secondary=Camera", "[1TNK] Secondary: no weapon -> Camera"},
+      {"Prerequisite=0", "[1TNK] Prerequisite: War factory (WEAP) -> no building"},
+      {"Prerequisite=0,DOME", "[1TNK] Prerequisite: War factory (WEAP) -> none, Radar dome (DOME)"},
+      {"Prerequisite=WEAP,FIX", "[1TNK] Prerequisite: War factory (WEAP) -> War factory (WEAP), Service depot (FIX)"},
+      {"Owner=allies,soviet", "[1TNK] Owner: A (allies) -> A,S (allies,soviet)"},
+      {"Armor=light", "[1TNK] Armor: heavy -> light"},
+      {"Cloakable=yes", "[1TNK] Cloakable: no -> yes"},
+      {"Cost=-5", "[1TNK] Cost: 700 -> -5"},
+  };
+  for (const auto& [line, expected] : cases) {
+    TablesImage tables = DefaultTables();
+    const ImportReport report = ReadRulesIni(FileWithLine(line), "RULES.INI", tables);
+    ASSERT_TRUE(report.Accepted()) << line << "\n" << Joined(report.problems);
+    ASSERT_EQ(report.changes.size(), 1u) << line;
+    EXPECT_EQ(ChangeLine(report.changes[0]), expected) << line;
+  }
+}
+
+TEST(ImportWords, EachChangeKnowsTheLineThatGaveIt) {
+  // The value's own line; a 0 that a complete section says by leaving the key out: the
+  // section's line; a spreadsheet's: the row's.
+  const std::string written = RulesText(DefaultTables());
+  const size_t at = written.find("[DOG]\r\n");
+  std::string dog = written.substr(at, written.find("\r\n\r\n", at) + 2 - at);
+  dog.erase(dog.find("Primary=DogJaw\r\n"), 16);
+  struct Case {
+    std::string name, text;
+    const char* key;
+    int line;
+  };
+  const Case cases[] = {
+      {"r.ini", FileWithLine("Cost=5"), "Cost", 4},
+      {"r.ini", "; mine\r\n\r\n" + dog, "Primary", 3},
+      {"r.csv", "Section,Cost\r\nE1,100\r\n\r\n1TNK,5\r\n", "Cost", 4},
+  };
+  for (const Case& c : cases) {
+    TablesImage tables = DefaultTables();
+    const ImportReport report = ReadRulesFileText(c.text, c.name, tables);
+    ASSERT_TRUE(report.Accepted()) << c.text << Joined(report.problems);
+    ASSERT_EQ(report.changes.size(), 1u) << c.text;
+    EXPECT_EQ(std::string(report.changes[0].field->key), c.key) << c.text;
+    EXPECT_EQ(report.changes[0].line, c.line) << c.text;
+  }
+}
+
+TEST(ImportWords, SpreadsheetRowsAndColumnsAsTheUserMeetsThem) {
+  struct Case {
+    std::string text;
+    int16_t cost;         // 1TNK's Cost after the import; 0: refused
+    const char* message;  // a note it gives, or its first problem
+  };
+  const Case cases[] = {
+      // A row that fills no cell keeps every value, as an empty section does.
+      {"Section,Primary\r\nDOG\r\n", 700, "t.csv line 2: [DOG]: a row with no values; it kept them all"},
+      {"Section,Primary,Cost\r\nDOG,,\r\n1TNK,75mm,701\r\n", 701, "t.csv line 2: [DOG]: a row with no values; it kept them all"},
+      // A spreadsheet's own label rows are passed over with one note, as blank ones are.
+      {"Section,Cost\r\n1TNK,702\r\nTotal,9999\r\n", 702, "t.csv line 3: the row Total names no object and was ignored"},
+      {"Section,Cost\r\n1TNK,703\r\nSum,9999\r\n", 703, "t.csv line 3: the row Sum names no object and was ignored"},
+      {"Section,Cost\r\n1TNK,704\r\nSUM,9999\r\n", 704, "t.csv line 3: the row SUM names no object and was ignored"},
+      {"Section,Cost\r\n1TNK,705\r\nGrand total:,9999\r\n", 705,
+       "t.csv line 3: the row Grand total: names no object and was ignored"},
+      {"Section,Cost\r\n1TNK,706\r\nTotal,1\r\nAverage cost,2,3\r\n", 706,
+       "t.csv line 3: 2 rows that name no object (the first: Total) were ignored"},
+      {"Section,Cost\r\nTotal,1\r\n", 0, "t.csv: no object rows: expected a header row and a row per object"},
+      // A code, a misspelt name or a word with a digit is no label.
+      {"Section,Cost\r\n1TNK,5\r\nTOTL,1\r\n", 0, "t.csv line 3: unknown section TOTL"},
+      {"Section,Cost\r\n1TNK,5\r\njep,1\r\n", 0, "t.csv line 3: unknown section jep; did you mean [JEEP]?"},
+      {"Section,Cost\r\n1TNK,5\r\nTotal 2,1\r\n", 0, "t.csv line 3: unknown section Total 2"},
+      // The note of missing columns names the columns there are.
+      {"Section,Cost,Prerequisite1\r\n1TNK,707,WEAP\r\n", 707, ", Prerequisite2, "},
+      {"Section,Cost\r\n1TNK,708\r\n", 708, ", Prerequisite1, Prerequisite2, "},
+  };
+  for (const Case& c : cases) {
+    TablesImage tables = DefaultTables();
+    const ImportReport report = ReadRulesCsv(c.text, "t.csv", tables);
+    if (c.cost == 0) {
+      ASSERT_FALSE(report.Accepted()) << c.text;
+      EXPECT_EQ(report.problems[0], c.message) << c.text;
+      EXPECT_EQ(tables, DefaultTables()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(report.Accepted()) << c.text << Joined(report.problems);
+    EXPECT_EQ(Tank(tables).Cost, c.cost) << c.text;
+    TablesImage expected = DefaultTables();
+    Tank(expected).Cost = c.cost;
+    EXPECT_EQ(tables, expected) << c.text;  // nothing else changed
+    bool found = false;
+    for (const std::string& note : report.notes)
+      found = found || (c.message[0] == ',' ? note.rfind("t.csv: no column ", 0) == 0 && note.find(c.message) != std::string::npos
+                                            : note == c.message);
+    EXPECT_TRUE(found) << c.text << Joined(report.notes);
+    for (const std::string& note : report.notes) EXPECT_EQ(note.find("Prerequisite,"), std::string::npos) << note;
+  }
+}
+
+TEST(ImportWords, RefusedTextIsShownCutToFortyCharacters) {
+  EXPECT_EQ(ShownChars, 40u);
+  const std::string x40(40, 'x'), x37(37, 'x'), long1(100000, '7');
+  std::string e50, e37;
+  for (int i = 0; i < 50; ++i) e50 += "\xC3\xA9";  // é
+  for (int i = 0; i < 37; ++i) e37 += "\xC3\xA9";
+  // Bytes that continue no UTF-8 sequence count one each.
+  const std::string stray50(50, '\x80'), stray37(37, '\x80');
+  const std::pair<std::string, std::string> shown[] = {
+      {"", ""}, {x40, x40}, {x40 + "y", x37 + "..."}, {e50, e37 + "..."}, {e37 + "abc", e37 + "abc"},
+      {stray50, stray37 + "..."}, {"\xC3" + stray50, "\xC3" + std::string(37, '\x80') + "..."},
+  };
+  for (const auto& [text, expected] : shown) EXPECT_EQ(Shown(text), expected) << text.size();
+
+  struct Case {
+    std::string name, text, problem;
+  };
+  const Case cases[] = {
+      {"r.ini", FileWithLine("Cost=" + long1), "r.ini line 4: [1TNK] Cost=" + std::string(37, '7') + "...: out of range -32768..32767"},
+      {"r.ini", FileWithLine("Cost=" + x40 + "y"), "r.ini line 4: [1TNK] Cost=" + x37 + "...: not a whole number"},
+      {"r.ini", FileWithLine("Prerequisite=WEAP," + x40 + "y"),
+       "r.ini line 4: [1TNK] Prerequisite=WEAP," + std::string(32, 'x') + "...: unknown building code " + x37 + "..."},
+      {"r.ini", "[1TNK" + x40 + "\r\n", "r.ini line 1: [1TNK" + std::string(32, 'x') + "...: no closing ]"},
+      {"r.csv", "Section,Cost\r\n" + std::string(41, 'X') + ",5\r\n", "r.csv line 2: unknown section " + std::string(37, 'X') + "..."},
+      {"r.csv", "Category,Section\r\n" + x40 + "y,1TNK\r\n", "r.csv line 2: [1TNK]: Category " + x37 + "..., but it is a vehicle"},
+  };
+  for (const Case& c : cases) {
+    TablesImage tables = DefaultTables();
+    const ImportReport report = ReadRulesFileText(c.text, c.name, tables);
+    ASSERT_FALSE(report.Accepted()) << c.problem;
+    EXPECT_EQ(report.problems[0], c.problem);
+  }
 }
 
 }  // namespace

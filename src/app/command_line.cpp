@@ -25,12 +25,15 @@ bool TakeValue(const char* option, int argc, const char* const* argv, int& i, st
     value = arg + len + 1;
   } else if (arg[len] != '\0') {
     return false;
-  } else if (i + 1 < argc) {
+  } else if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
     value = argv[++i];
   } else {
+    // "--import --save": the next option is no file name ("--import=--x" names one).
     value.clear();
   }
-  if (value.empty()) error = std::string(option) + " needs a file name";
+  if (value.empty())
+    error = std::string(option) + " needs a file name" +
+            (arg[len] == '\0' && i + 1 < argc ? std::string(" (") + argv[i + 1] + " is an option)" : "");
   return true;
 }
 
@@ -94,8 +97,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       line.help = true;
     } else if (std::strcmp(arg, "--version") == 0) {
       line.version = true;
-    } else {
+    } else if (arg[0] == '-') {
       line.error = std::string("unknown option ") + arg;
+    } else {
+      line.error = std::string("stray argument ") + arg + ": it belongs to no option (a file to read is given as --import FILE)";
     }
   }
   bool optionAfterCheck = false;

@@ -11,6 +11,7 @@
 #include "editor/page_rows.h"
 #include "platform/platform.h"
 #include "platform/scan_codes.h"
+#include "rule_files/import_values.h"
 #include "rule_files/rules_import.h"
 #include "rules/fields.h"
 #include "store/settings.h"
@@ -30,8 +31,9 @@ void AddRangeNotes(ImportReport& report, const std::string& name) {
       int low = 0, high = 0;
       if (row.field.offset != ref.offset || !OfferedRange(row, low, high)) continue;
       if (change.after[0] < low || change.after[0] > high)
-        report.notes.push_back(name + ": [" + std::string(SectionName(change.object.category, change.object.index)) +
-                               "] " + change.field->key + "=" + std::to_string(change.after[0]) +
+        report.notes.push_back((change.line > 0 ? LinePrefix(name, change.line) : name + ": ") +
+                               Bracketed(change.object) + " " + change.field->key + "=" +
+                               std::to_string(change.after[0]) +
                                " is outside what the page offers (" + std::to_string(low) + ".." +
                                std::to_string(high) + ")");
     }

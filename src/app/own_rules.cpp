@@ -106,10 +106,9 @@ int WriteIntoRulesFile(const std::string& path) {
   Replacement* staged[2] = {&file.file, &kept};
   DeliverStaged(staged, keep ? 2 : 1);
   CommitReplacements(staged, keep ? 2 : 1);
-  std::fprintf(stderr, "Wrote the tables into %s: %s, %s, %s, %s\n", path.c_str(),
+  std::fprintf(stderr, "Wrote the tables into %s: %s, %s, %s\n", path.c_str(),
                Count(merged.rewritten, "value rewritten", "values rewritten").c_str(),
                Count(merged.added, "key added", "keys added").c_str(),
-               Count(merged.removed, "key removed", "keys removed").c_str(),
                Count(merged.sectionsAdded, "section added", "sections added").c_str());
   if (keep) std::fprintf(stderr, "%s was not written by this editor: kept as %s\n", path.c_str(), kept.target.c_str());
   std::fflush(stderr);

@@ -116,7 +116,7 @@ bool SeparatorLine(std::string_view& text, char& sep, std::string& problem, cons
   const std::string_view rest = line.substr(4);
   const std::string_view given = rest.size() == 1 ? rest : TrimBlanks(rest);
   if (given.size() != 1 || std::string_view(",;\t").find(given[0]) == std::string_view::npos) {
-    problem = LinePrefix(name, 1) + std::string(line) + ": the separator must be a comma, a semicolon or a tab";
+    problem = LinePrefix(name, 1) + Shown(line) + ": the separator must be a comma, a semicolon or a tab";
     return true;
   }
   sep = given[0];
@@ -174,6 +174,7 @@ struct CsvHeader {
   int sectionColumn = -1;
   int categoryColumn = -1;
   FieldSet noColumn;  // a key without a column leaves no row partial
+  bool firstColumn = false, secondColumn = false;  // the prerequisites' halves have a column
 };
 
 // What the rows came to, for the notes after them.
@@ -181,6 +182,9 @@ struct RowsSeen {
   std::vector<int> lineOf = std::vector<int>(ObjectCount, 0);  // per object; 0: no row
   int noSection = 0;
   int firstNoSection = 0;
+  int labels = 0;  // rows of the spreadsheet's own: "Total", "Sum"
+  int firstLabel = 0;
+  std::string firstLabelText;
   int objectRows = 0;
 };
 
@@ -226,7 +230,7 @@ CsvHeader MapHeader(const CsvRecord& row, const std::string& name, ImportReport&
     if (!h.empty()) {
       const auto [first, isNew] = firstColumn.emplace(Lower(h), columns.size());
       if (!isNew)
-        report.Refuse(LinePrefix(name, row.line) + "column " + column.header + " appears twice (columns " +
+        report.Refuse(LinePrefix(name, row.line) + "column " + Shown(column.header) + " appears twice (columns " +
                       std::to_string(first->second + 1) + " and " + std::to_string(at + 1) + ")");
     }
     if (SameWord(h, "Category")) {
@@ -241,12 +245,13 @@ CsvHeader MapHeader(const CsvRecord& row, const std::string& name, ImportReport&
       column.role = SameWord(h, "Prerequisite1") ? Column::First : Column::Second;
       column.field = &PrerequisiteField();
       splitGiven = true;
+      (column.role == Column::First ? header.firstColumn : header.secondColumn) = true;
     } else {
       for (const RecordField& field : RecordFields)
         if (SameWord(h, field.key)) {
           column.role = field.kind == FieldKind::Prerequisites ? Column::Pair : Column::Field;
           column.field = &field;
-          pairGiven = pairGiven || field.kind == FieldKind::Prerequisites;
+          if (field.kind == FieldKind::Prerequisites) pairGiven = header.firstColumn = header.secondColumn = true;
         }
       if (column.role == Column::Unknown) ++report.ignoredKeys;
     }
@@ -263,11 +268,19 @@ CsvHeader MapHeader(const CsvRecord& row, const std::string& name, ImportReport&
   return header;
 }
 
+// Named as the columns are: the prerequisites by their halves.
 void NoteMissingColumns(const CsvHeader& header, const std::string& name, ImportReport& report) {
   std::string missing;
   int missingCount = 0;
-  for (const RecordField& field : RecordFields)
-    if (header.noColumn[FieldIndex(field)]) missing += (missingCount++ ? ", " : "") + std::string(field.key);
+  auto add = [&](const char* column) { missing += (missingCount++ ? ", " : "") + std::string(column); };
+  for (const RecordField& field : RecordFields) {
+    if (field.kind != FieldKind::Prerequisites) {
+      if (header.noColumn[FieldIndex(field)]) add(field.key);
+      continue;
+    }
+    if (!header.firstColumn) add("Prerequisite1");
+    if (!header.secondColumn) add("Prerequisite2");
+  }
   if (missingCount > 0)
     report.notes.push_back(name + ": no column " + missing +
                            (missingCount == 1 ? "; its values were kept" : "; their values were kept"));
@@ -277,8 +290,34 @@ std::string_view CellAt(const CsvRecord& row, size_t j) {
   return j < row.cells.size() ? TrimBlanks(row.cells[j]) : std::string_view{};
 }
 
-// The object a row is for, or false for a row to skip: one that names none (a total or a
-// blank row, only counted), or one refused as a whole.
+// Words such as a spreadsheet's own rows carry in their first cell.
+constexpr const char* LabelWords[] = {"total", "totals", "subtotal", "sum",     "average", "mean",
+                                      "count", "min",    "max",      "minimum", "maximum"};
+
+// A Section cell that names no object but reads as a label of the spreadsheet's own: no
+// digit, and a word of LabelWords first, or a small letter and no near miss of an object's
+// section name (a misspelt "dgo" is refused, not passed over).
+bool ReadsLikeLabel(std::string_view section) {
+  bool small = false;
+  for (char c : section) {
+    if (c >= '0' && c <= '9') return false;
+    small = small || (c >= 'a' && c <= 'z');
+  }
+  const std::string_view first = section.substr(0, section.find_first_of(" \t:"));
+  for (const char* word : LabelWords)
+    if (SameWord(first, word)) return true;
+  ObjectRef near{};
+  return small && !NearestObject(section, near);
+}
+
+// "; did you mean [DOG]?" for a near miss of an object's section name, else "".
+std::string NearSectionHint(std::string_view section) {
+  ObjectRef near{};
+  return NearestObject(section, near) ? "; did you mean " + Bracketed(near) + "?" : "";
+}
+
+// The object a row is for, or false for a row to skip: one that names none (a blank row or a
+// label such as "Total", only counted), or one refused as a whole.
 bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string& name, RowsSeen& seen,
                ObjectRef& object, ImportReport& report) {
   std::string_view section = CellAt(row, static_cast<size_t>(header.sectionColumn));
@@ -286,6 +325,14 @@ bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string&
     section = TrimBlanks(section.substr(1, section.size() - 2));
   if (section.empty()) {
     if (seen.noSection++ == 0) seen.firstNoSection = row.line;
+    return false;
+  }
+  const bool found = FindObject(section, object);
+  if (!found && ReadsLikeLabel(section)) {
+    if (seen.labels++ == 0) {
+      seen.firstLabel = row.line;
+      seen.firstLabelText = Shown(section);
+    }
     return false;
   }
   ++seen.objectRows;
@@ -298,8 +345,11 @@ bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string&
       return false;
     }
   }
-  if (!FindObject(section, object)) {
-    report.Refuse(LinePrefix(name, row.line) + "unknown section " + std::string(section));
+  if (!found) {
+    // Only the problems listed in words need their hint.
+    const bool listed = report.problems.size() < ListedProblems;
+    report.Refuse(LinePrefix(name, row.line) + "unknown section " + Shown(section) +
+                  (listed ? NearSectionHint(section) : ""));
     return false;
   }
   int& first = seen.lineOf[static_cast<size_t>(ObjectNumber(object))];
@@ -313,7 +363,7 @@ bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string&
   if (header.categoryColumn >= 0) {
     std::string_view category = CellAt(row, static_cast<size_t>(header.categoryColumn));
     if (!category.empty() && !CategoryMatches(category, object.category))
-      report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": Category " + std::string(category) +
+      report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": Category " + Shown(category) +
                     ", but it is " + ArticleWord(object.category));
   }
   return true;
@@ -363,21 +413,27 @@ void ReadCell(const ColumnRole& column, std::string_view value, const ObjectRow&
 }
 
 void ReadRow(const CsvRecord& row, const CsvHeader& header, const std::string& name, TablesImage& read,
-             RowsSeen& seen, ImportReport& report) {
+             RowsSeen& seen, ValueLines& lines, ImportReport& report) {
   ObjectRef object{};
   if (!RowObject(row, header, name, seen, object, report)) return;
   // A row that fills some cells but leaves one of an always-written key empty ("only my
-  // changes") keeps what its empty cells do not say, as a partial RULES.INI section does.
+  // changes") keeps what its empty cells do not say, as a partial RULES.INI section does;
+  // a row that fills none keeps every value, as an empty section does.
   FieldSet filled;
   for (size_t j = 0; j < header.columns.size(); ++j)
     if (header.columns[j].field && !CellAt(row, j).empty()) filled.set(FieldIndex(*header.columns[j].field));
-  const bool complete = filled.none() || IsCompleteSection(object.category, filled | header.noColumn);
-  if (!complete)
+  const bool complete = filled.any() && IsCompleteSection(object.category, filled | header.noColumn);
+  if (filled.none())
+    report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) + ": a row with no values; it kept them all");
+  else if (!complete)
     report.notes.push_back(LinePrefix(name, row.line) + Bracketed(object) +
                            ": a row with empty cells; they kept their values");
   const ObjectRow at{row.line, object, RecordIn(read, object.category, object.index), complete};
   for (size_t j = 0; j < header.columns.size(); ++j)
-    if (header.columns[j].field) ReadCell(header.columns[j], CellAt(row, j), at, name, report);
+    if (const RecordField* field = header.columns[j].field) {
+      ReadCell(header.columns[j], CellAt(row, j), at, name, report);
+      lines.Of(object, *field) = row.line;
+    }
 }
 
 // The rows that named no object, and the objects no row named.
@@ -387,6 +443,11 @@ void NoteRows(const RowsSeen& seen, const std::string& name, ImportReport& repor
                            (seen.noSection == 1
                                 ? "a row with no Section was ignored"
                                 : std::to_string(seen.noSection) + " rows with no Section were ignored (the first here)"));
+  if (seen.labels > 0)
+    report.notes.push_back(LinePrefix(name, seen.firstLabel) +
+                           (seen.labels == 1 ? "the row " + seen.firstLabelText + " names no object and was ignored"
+                                             : std::to_string(seen.labels) + " rows that name no object (the first: " +
+                                                   seen.firstLabelText + ") were ignored"));
   if (seen.objectRows == 0) report.Refuse(name + ": no object rows: expected a header row and a row per object");
   int absent = 0;
   for (int line : seen.lineOf)
@@ -485,7 +546,8 @@ ImportReport ReadRulesCsv(std::string_view text, const std::string& name, Tables
   NoteMissingColumns(header, name, report);
   TablesImage read = tables;
   RowsSeen seen;
-  for (size_t r = 1; r < records.size(); ++r) ReadRow(records[r], header, name, read, seen, report);
+  ValueLines lines;
+  for (size_t r = 1; r < records.size(); ++r) ReadRow(records[r], header, name, read, seen, lines, report);
   NoteRows(seen, name, report);
-  return FinishImport(std::move(report), read, tables);
+  return FinishImport(std::move(report), read, tables, lines);
 }

@@ -22,6 +22,7 @@ struct ValueChange {
   const RecordField* field;
   int16_t before[2];
   int16_t after[2];
+  int line = 0;  // where the file gives the new value; 0: not known
 };
 
 constexpr size_t ListedProblems = 10;  // problems kept in words; the rest are counted

@@ -101,7 +101,7 @@ bool ParseCode(std::string_view code, int16_t& out, std::string& why) {
   if (code == "0") return out = 0, true;  // no building, where a partial section must say so
   for (int i = 1; i <= BuildingCount; ++i)
     if (SameWord(code, BuildingCodes[i])) return out = static_cast<int16_t>(i), true;
-  why = "unknown building code " + std::string(code);
+  why = "unknown building code " + Shown(code);
   return false;
 }
 
@@ -289,10 +289,31 @@ std::string Bracketed(const ObjectRef& object) {
   return text;
 }
 
+std::string Shown(std::string_view text) {
+  // Counted in characters: a UTF-8 sequence is not cut; a byte that continues no sequence
+  // is a character of its own.
+  size_t chars = 0, end = 0, cut = 0;
+  int pending = 0;  // continuation bytes the last lead byte still owns
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80 && pending > 0) {
+      --pending;
+      continue;
+    }
+    pending = c >= 0xF0 && c <= 0xF7 ? 3 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xC0 && c <= 0xDF ? 1 : 0;
+    if (chars == ShownChars - 3) cut = i;
+    if (++chars > ShownChars) {
+      end = cut;
+      break;
+    }
+  }
+  if (chars <= ShownChars) return std::string(text);
+  return std::string(text.substr(0, end)) + "...";
+}
+
 std::string ValueProblem(const std::string& name, int line, const ObjectRef& object, std::string_view key,
                          std::string_view value, const std::string& why) {
-  return LinePrefix(name, line) + Bracketed(object) + " " + std::string(key) + "=" +
-         std::string(TrimBlanks(value)) + ": " + why;
+  return LinePrefix(name, line) + Bracketed(object) + " " + Shown(key) + "=" + Shown(TrimBlanks(value)) + ": " + why;
 }
 
 std::string AbsentObjectsNote(const std::string& name, int absent) {
@@ -308,13 +329,8 @@ std::string TextProblem(std::string_view text, const std::string& name) {
     return name + ": larger than 1 MiB; not a rules file";
   if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
     return name + ": UTF-16 text; save it as UTF-8 or plain text";
-  const size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) {
-    int line = 1;
-    for (size_t i = 0; i < nul; ++i)
-      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
-    return LinePrefix(name, line) + "a NUL byte: not a text file";
-  }
+  // No text holds a zero byte; pictures, archives and programs all do.
+  if (text.find('\0') != std::string_view::npos) return name + ": not a text file";
   return "";
 }
 
@@ -343,9 +359,11 @@ std::vector<ValueChange> Changes(const TablesImage& before, const TablesImage& a
   return changes;
 }
 
-ImportReport FinishImport(ImportReport report, const TablesImage& read, TablesImage& tables) {
+ImportReport FinishImport(ImportReport report, const TablesImage& read, TablesImage& tables,
+                          const ValueLines& lines) {
   if (!report.Accepted()) return report;
   report.changes = Changes(tables, read);
+  for (ValueChange& change : report.changes) change.line = lines.Of(change.object, *change.field);
   report.changed = static_cast<int>(report.changes.size());
   tables = read;
   return report;

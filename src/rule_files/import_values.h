@@ -36,7 +36,11 @@ bool ParseOneBuilding(std::string_view text, int16_t& out, std::string& why);
 // Stores a parsed value in record.
 void StoreValue(uint8_t* record, const RecordField& field, Category category, const int16_t value[2]);
 
-// "NAME line N: [SECTION] Key=value: why"
+// Text of the file as a message shows it: at most ShownChars characters, "..." ending a cut.
+constexpr size_t ShownChars = 40;
+std::string Shown(std::string_view text);
+
+// "NAME line N: [SECTION] Key=value: why", the value cut as Shown cuts it
 std::string ValueProblem(const std::string& name, int line, const ObjectRef& object, std::string_view key,
                          std::string_view value, const std::string& why);
 std::string LinePrefix(const std::string& name, int line);
@@ -45,16 +49,31 @@ std::string Bracketed(const ObjectRef& object);
 // "NAME: 71 objects not in the file kept their values"
 std::string AbsentObjectsNote(const std::string& name, int absent);
 
-// A problem when the bytes are no text this reader takes (too large, NUL, UTF-16), else "".
+// A problem when the bytes are no text this reader takes (too large, binary, UTF-16), else "".
 std::string TextProblem(std::string_view text, const std::string& name);
 // The text without a UTF-8 byte order mark and a final Ctrl-Z.
 std::string_view TextBody(std::string_view text);
 
+// Where a file gives each object's values: its line, by object and field; 0: nowhere.
+class ValueLines {
+ public:
+  int& Of(const ObjectRef& object, const RecordField& field) {
+    return lines_[static_cast<size_t>(ObjectNumber(object)) * MaxRecordFields + FieldIndex(field)];
+  }
+  int Of(const ObjectRef& object, const RecordField& field) const {
+    return lines_[static_cast<size_t>(ObjectNumber(object)) * MaxRecordFields + FieldIndex(field)];
+  }
+
+ private:
+  std::vector<int> lines_ = std::vector<int>(static_cast<size_t>(ObjectCount) * MaxRecordFields, 0);
+};
+
 // The fields whose value differs between the two tables, in table order.
 std::vector<ValueChange> Changes(const TablesImage& before, const TablesImage& after);
-// A reader's last step: when nothing was refused, the changes go in the report and the read
-// copy replaces tables.
-ImportReport FinishImport(ImportReport report, const TablesImage& read, TablesImage& tables);
+// A reader's last step: when nothing was refused, the changes, each with its line, go in the
+// report and the read copy replaces tables.
+ImportReport FinishImport(ImportReport report, const TablesImage& read, TablesImage& tables,
+                          const ValueLines& lines = {});
 // A value in the words the writer writes it; "" where it writes no line.
 std::string ValueWords(FieldKind kind, int16_t value);
 // The value text that ParseValue reads back as exactly the record's value, whether or not the

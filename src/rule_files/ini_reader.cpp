@@ -55,10 +55,19 @@ bool TemplateSection(std::string_view section) {
   return at != names.end() && SameWord(*at, section);
 }
 
-// The note for a key no object of the category has, with the nearest key it may mean.
+// The note for a key no object of the category has: the kind whose key it is, or else the
+// nearest key of the object's own kind it may mean.
 std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& object, std::string_view key) {
-  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + Visible(key) + "= is not " +
+  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + Shown(Visible(key)) + "= is not " +
                      ArticleWord(object.category) + " key";
+  std::string kinds;
+  const RecordField* elsewhere = nullptr;
+  for (Category other : AllCategories)
+    if (const RecordField* field = FindField(key, other)) {
+      kinds += (elsewhere ? " and " : "") + ArticleWord(other);
+      elsewhere = field;
+    }
+  if (elsewhere) return note + " (" + elsewhere->key + " is " + kinds + " key)";
   const RecordField* nearest = nullptr;
   for (const RecordField& field : RecordFields)
     if (HasField(field, object.category) && NearEnough(key, field.key) &&
@@ -70,7 +79,7 @@ std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& o
 // What the file leaves out: in a complete section a key the writer omits for 0 means 0;
 // anything else keeps its value. Returns how many objects have no section.
 int ApplyLeftOut(const std::vector<SectionRead>& seen, const std::string& name, TablesImage& read,
-                 ImportReport& report) {
+                 ValueLines& lines, ImportReport& report) {
   int absent = 0;
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
@@ -99,6 +108,7 @@ int ApplyLeftOut(const std::vector<SectionRead>& seen, const std::string& name, 
         if (ZeroByAbsence(field, category, given)) {
           const int16_t zero[2] = {0, 0};
           StoreValue(RecordIn(read, category, i), field, category, zero);
+          lines.Of(at, field) = s.line;
         } else {
           report.notes.push_back(LinePrefix(name, s.line) + Bracketed(at) + " has no " + field.key +
                                  "=; its value was kept");
@@ -127,6 +137,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
   }
   TablesImage read = tables;
   std::vector<SectionRead> seen(ObjectCount);
+  ValueLines lines;
   GameView game;
   bool inObject = false;
   ObjectRef object{};
@@ -147,7 +158,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     if (r.kind == LineKind::Blank || r.kind == LineKind::Comment) continue;
     if (r.kind == LineKind::Header || (r.kind == LineKind::Other && r.name.empty())) {
       if (r.kind == LineKind::Other) {
-        report.Refuse(LinePrefix(name, number) + std::string(TrimBlanks(line.content.substr(0, line.content.find(';')))) +
+        report.Refuse(LinePrefix(name, number) + Shown(TrimBlanks(line.content.substr(0, line.content.find(';')))) +
                       ": no closing ]");
         inObject = false;
         continue;
@@ -158,7 +169,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
         ++report.ignoredSections;
         ObjectRef near{};
         if (naming() && !TemplateSection(section) && NearestObject(section, near))
-          nameIgnored(LinePrefix(name, number) + "[" + std::string(section) + "] is no object's section; did you mean " +
+          nameIgnored(LinePrefix(name, number) + "[" + Shown(section) + "] is no object's section; did you mean " +
                       Bracketed(near) + "?");
         continue;
       }
@@ -180,7 +191,7 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
       ++report.ignoredKeys;
       if (naming())
         nameIgnored(r.kind != LineKind::Key
-                        ? LinePrefix(name, number) + Bracketed(object) + " " + Visible(key) + ": not a key=value line"
+                        ? LinePrefix(name, number) + Bracketed(object) + " " + Shown(Visible(key)) + ": not a key=value line"
                         : UnknownKeyNote(name, number, object, key));
       continue;
     }
@@ -198,9 +209,10 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
       continue;
     }
     StoreValue(RecordIn(read, object.category, object.index), *field, object.category, parsed);
+    lines.Of(object, *field) = number;
   }
 
-  const int absent = ApplyLeftOut(seen, name, read, report);
+  const int absent = ApplyLeftOut(seen, name, read, lines, report);
   if (moreIgnored) report.notes.push_back(name + ": further ignored keys and sections are only counted");
   if (absent == ObjectCount)
     report.Refuse(name + ": no object sections: is this a RULES.INI?");
@@ -214,5 +226,5 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
     report.notes.push_back(name + ": " + std::to_string(differences.size() - ListedProblems) +
                            " more lines the game may read differently");
   if (otherwise) *otherwise = std::move(differences);
-  return FinishImport(std::move(report), read, tables);
+  return FinishImport(std::move(report), read, tables, lines);
 }

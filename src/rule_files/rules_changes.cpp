@@ -70,7 +70,7 @@ bool IsZero(const TablesImage& tables, const RecordField& field, Category catego
   return true;
 }
 
-enum class Step : uint8_t { Keep, Rewrite, Add, Remove };
+enum class Step : uint8_t { Keep, Rewrite, Add };
 
 // What each field's key must do so that the section reads back as tables: given are the
 // keys the section has, whose values read into read; an absent key keeps what kept holds.
@@ -96,8 +96,8 @@ std::array<Step, MaxRecordFields> PlanSection(const FieldSet& given, const Table
     const size_t f = FieldIndex(field);
     const bool zero = IsZero(tables, field, category, i);
     if (given[f]) {
-      if (SameValue(read, tables, field, category, i)) continue;
-      steps[f] = complete && zero ? Step::Remove : Step::Rewrite;
+      // A line of the user's is never taken out: a 0 is written as 0 in it.
+      if (!SameValue(read, tables, field, category, i)) steps[f] = Step::Rewrite;
     } else if (complete ? !zero : !SameValue(kept, tables, field, category, i)) {
       steps[f] = Step::Add;
     }
@@ -139,10 +139,10 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
     }
 
   std::vector<std::string> replaced(lines.size());
-  std::vector<bool> removed(lines.size(), false), rewritten(lines.size(), false);
+  std::vector<bool> rewritten(lines.size(), false);
   std::vector<std::vector<std::string>> inserted(lines.size());
   std::vector<std::vector<std::string>> newSections;
-  std::vector<FieldSet> written(ObjectCount);  // the keys rewritten, added or removed
+  std::vector<FieldSet> written(ObjectCount);  // the keys rewritten or added
   for (Category category : AllCategories)
     for (int i = 1; i <= InfoOf(category).count; ++i) {
       const SectionLines& at = sections[static_cast<size_t>(ObjectNumber({category, i}))];
@@ -158,7 +158,7 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
         const int line = at.keyLine[FieldIndex(field)];
         written[static_cast<size_t>(ObjectNumber({category, i}))].set(FieldIndex(field));
         std::string value;
-        if (step != Step::Remove && !ExactValueText(field, category, RecordIn(tables, category, i), value)) {
+        if (!ExactValueText(field, category, RecordIn(tables, category, i), value)) {
           Problem(result, category, i, field);
           continue;
         }
@@ -168,10 +168,6 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
             replaced[static_cast<size_t>(line)] = ReplaceValue(lines[static_cast<size_t>(line)], value);
             rewritten[static_cast<size_t>(line)] = true;
             ++result.rewritten;
-            break;
-          case Step::Remove:
-            removed[static_cast<size_t>(line)] = true;
-            ++result.removed;
             break;
           case Step::Add:
             if (at.header >= 0) {
@@ -203,13 +199,10 @@ MergedRules Merge(std::string_view base, const std::string& name, const TablesIm
   for (size_t n = 0; n < lines.size(); ++n) {
     std::string_view lineEnd = lines[n].end;
     if (lineEnd.empty() && !inserted[n].empty()) lineEnd = end;
-    // A removed last key line still places the keys added after it.
-    if (!removed[n]) {
-      out += rewritten[n] ? std::string_view(replaced[n]) : lines[n].content;
-      out += lineEnd;
-      ended = !lineEnd.empty();
-      lastBlank = TrimBlanks(lines[n].content).empty();
-    }
+    out += rewritten[n] ? std::string_view(replaced[n]) : lines[n].content;
+    out += lineEnd;
+    ended = !lineEnd.empty();
+    lastBlank = TrimBlanks(lines[n].content).empty();
     for (const std::string& key : inserted[n]) {
       out += key;
       out += lineEnd;

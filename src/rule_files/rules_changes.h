@@ -14,7 +14,6 @@ struct MergedRules {
   std::vector<std::string> problems;  // any: nothing to write
   int rewritten = 0;                  // key lines whose value was replaced in place
   int added = 0;                      // key lines added to sections the text has
-  int removed = 0;                    // key lines removed (a 0 that a complete section says by absence)
   int sectionsAdded = 0;              // sections (spreadsheet: rows) added at the end
   int keysInNewSections = 0;          // their keys (spreadsheet: filled cells)
   bool Accepted() const { return problems.empty(); }
@@ -23,10 +22,10 @@ struct MergedRules {
 // The text of base with tables written into it, so that the reader, onto the built-in
 // values, reads back exactly tables. Every other line stays byte for byte. A changed value
 // is replaced in its own line; a missing key goes after the last key line of its section;
-// a missing section goes at the end, in table order, with only the keys it needs. A key
-// whose value becomes 0 where the writer writes no line is removed from a complete section
-// and written as 0 in a partial one. base must be a text the reader accepts; name is how
-// problems call it.
+// a missing section goes at the end, in table order, with only the keys it needs. No line
+// is ever taken out: a value that becomes 0 where the writer writes no line is written as 0
+// in its own line, comment and blanks kept. base must be a text the reader accepts; name is
+// how problems call it.
 MergedRules WriteTablesInto(std::string_view base, const std::string& name, const TablesImage& tables);
 
 // Only what differs from the built-in values: the sections of changed objects in table

@@ -15,7 +15,8 @@
 bool IsCsvName(std::string_view path);
 ImportReport ReadRulesFileText(std::string_view text, const std::string& path, TablesImage& tables);
 
-// "[DOG] Cost: 200 -> 1234"
+// "[DOG] Cost: 200 -> 1234", "[DOG] Primary: Dog bite (DogJaw) -> no weapon": the page's
+// words, the file's beside them where they differ.
 std::string ChangeLine(const ValueChange& change);
 
 // "Imported NAME: 3 values changed, 2 notes; 45 sections and 3 keys ignored."
