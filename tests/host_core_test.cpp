@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,11 +28,13 @@ class VirtualHost final : public HostCore {
   std::vector<int64_t> sleeps;  // every deadline slept to
 
   void At(int64_t ns, const SDL_Event& event) { events.emplace(ns, event); }
-  void Button(int64_t ns, Uint32 type, uint8_t button) {
+  void Button(int64_t ns, Uint32 type, uint8_t button, int x = 0, int y = 0) {
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
     e.type = type;
     e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
     At(ns, e);
   }
   void Motion(int64_t ns, int x, int y) {
@@ -152,6 +155,36 @@ TEST(HostCore, EveryClickReachesTheBoxTestsOfSomeFrameWhereverItFalls) {
     EXPECT_FALSE(lastTest) << "the button stays down after the click";
     EXPECT_EQ(host.ButtonPresses(), 1u);
   }
+}
+
+// A move to the next spot that comes after a click's release, before the frame that the
+// click is down for, does not take the click there: that frame reads the pointer where the
+// click was, the next where it went.
+TEST(HostCore, AClickDownForTheFrameAfterItIsWhereItWasReleased) {
+  VirtualHost host;
+  host.MouseReset();
+  host.picture = {0, 0, 320, 200};  // the frame at its own size
+  const uint8_t frame[FrameSize] = {};
+  uint16_t x = 0, y = 0;
+  host.Motion(Ms, 58, 48);
+  host.now = 2 * Ms;
+  host.ReadMouse(x, y);
+  ASSERT_EQ(std::make_pair(x, y), std::make_pair(uint16_t{50}, uint16_t{40}));
+  host.Button(3 * Ms, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 58, 48);
+  host.Button(4 * Ms, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 58, 48);
+  host.Motion(5 * Ms, 208, 128);
+  host.now = 3 * Ms;
+  EXPECT_TRUE(host.ButtonDown());  // a test of this frame sees the press in part
+  host.now = 6 * Ms;
+  host.ShowFrame(frame);
+  host.ReadMouse(x, y);
+  EXPECT_TRUE(host.ButtonDown());
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(uint16_t{50}, uint16_t{40})) << "the click moved with the pointer";
+  host.now = 30 * Ms;
+  host.ShowFrame(frame);
+  host.ReadMouse(x, y);
+  EXPECT_FALSE(host.ButtonDown());
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(uint16_t{200}, uint16_t{120}));
 }
 
 TEST(HostCore, RetracesAndCopiesKeepToTheTicksAndTheClockFollowsTheHost) {

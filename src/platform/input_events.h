@@ -37,6 +37,9 @@ class InputEvents {
   void FlushKeyboard();
   // Held now, or a click latched for this frame.
   bool ButtonDown() const;
+  // Up, but down for this frame for a click that ended before it: the frame reads the
+  // pointer where the click was.
+  bool ClickLatched() const { return buttons_ == 0 && latched_; }
   uint32_t Presses() const { return presses_; }  // from no button down to one, counted
 
  private:

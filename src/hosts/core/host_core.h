@@ -83,6 +83,7 @@ class HostCore : public PlatformBackend {
 
   int pointerX_ = 0, pointerY_ = 0;  // the host pointer, window pixels
   int parkedX_ = 0, parkedY_ = 0;    // the driver's position where the frame is not shown
+  int releasedX_ = 0, releasedY_ = 0;  // the host pointer where the buttons last came up
   int minX_ = 0, minY_ = 0, maxX_ = 639, maxY_ = 199;
 
   InputEvents input_;
