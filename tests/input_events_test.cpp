@@ -12,7 +12,7 @@ namespace {
 
 // One host event or one read, with what the read must give.
 struct Step {
-  enum Kind { Down, Repeat, Up, Shift, Flush, Scan, Next, NoKey, Waiting, Press, Release, Frame, Button };
+  enum Kind { Down, Repeat, Up, Shift, Flush, Scan, Next, NoKey, Waiting, Press, Release, Frame, Button, Forget };
   Kind kind;
   int value = 0;  // a code, buttons, or what the read gives (Waiting: the count; Button: 0/1)
 };
@@ -29,6 +29,7 @@ Step Press(int buttons = 1) { return {Step::Press, buttons}; }
 Step Release(int buttons = 1) { return {Step::Release, buttons}; }
 Step Frame() { return {Step::Frame}; }
 Step Button(bool down) { return {Step::Button, down ? 1 : 0}; }
+Step Forget() { return {Step::Forget}; }
 
 struct Case {
   const char* name;
@@ -69,6 +70,8 @@ const Case Cases[] = {
     {"ClickAcrossOneBoundaryIsDownForTheFrameAfterItsRelease",
      {Button(false), Press(), Button(true), Frame(), Button(true), Release(), Button(false), Frame(), Button(true),
       Button(true), Frame(), Button(false)}},
+    {"AClickHeldWhileThePointerIsSetEndsWithoutActing",
+     {Press(), Button(true), Forget(), Release(), Frame(), Button(false)}},
     {"ANewPressStartsItsOwnCount",
      {Press(), Frame(), Frame(), Release(), Frame(), Button(false), Press(), Frame(), Release(), Frame(), Button(true)}},
     {"UnseenClickIsDownForTheWholeNextFrame",
@@ -109,6 +112,7 @@ TEST_P(InputModel, Sequence) {
       case Step::Press: input.ButtonPressed(code); break;
       case Step::Release: input.ButtonReleased(code); break;
       case Step::Frame: input.FrameShown(); break;
+      case Step::Forget: input.ForgetClicks(); break;
       case Step::Button: EXPECT_EQ(input.ButtonDown(), step.value != 0); break;
     }
   }

@@ -89,6 +89,7 @@ void InputEvents::FrameShown() {
 void InputEvents::ForgetClicks() {
   unseenClick_ = false;
   latched_ = false;
+  boundariesHeld_ = 2;  // a press held now ends as a held one: its release latches nothing
 }
 
 bool InputEvents::ButtonDown() const { return buttons_ != 0 || latched_; }
