@@ -12,7 +12,7 @@ namespace {
 
 // One host event or one read, with what the read must give.
 struct Step {
-  enum Kind { Down, Repeat, Up, Shift, Flush, Scan, Next, NoKey, Waiting, Press, Release, Frame, Button, Forget };
+  enum Kind { Down, Repeat, Up, Shift, Flush, Scan, Next, NoKey, Waiting, Press, Release, Frame, Button, Forget, Tested };
   Kind kind;
   int value = 0;  // a code, buttons, or what the read gives (Waiting: the count; Button: 0/1)
 };
@@ -30,6 +30,7 @@ Step Release(int buttons = 1) { return {Step::Release, buttons}; }
 Step Frame() { return {Step::Frame}; }
 Step Button(bool down) { return {Step::Button, down ? 1 : 0}; }
 Step Forget() { return {Step::Forget}; }
+Step Tested() { return {Step::Tested}; }
 
 struct Case {
   const char* name;
@@ -62,7 +63,9 @@ const Case Cases[] = {
     // the whole frame after its release.
     {"HeldButtonIsDownUntilReleased", {Press(), Button(true), Frame(), Button(true), Release(), Button(false)}},
     {"ClickHeldThroughAWholeFrameIsNotLatched",
-     {Press(), Frame(), Button(true), Frame(), Button(true), Release(), Button(false), Frame(), Button(false)}},
+     {Press(), Frame(), Button(true), Tested(), Frame(), Button(true), Release(), Button(false), Frame(), Button(false)}},
+    {"ClickHeldFromBeforeTheTestsToTheirEndIsNotLatched",
+     {Press(), Frame(), Button(true), Tested(), Release(), Frame(), Button(false)}},
     {"ClickSeenInPartOfAFrameIsDownForTheNext",
      {Press(), Button(true), Release(), Button(false), Frame(), Button(true), Frame(), Button(false)}},
     // Pressed after a frame's tests read the button, released before the next frame's tests:
@@ -73,7 +76,8 @@ const Case Cases[] = {
     {"AClickHeldWhileThePointerIsSetEndsWithoutActing",
      {Press(), Button(true), Forget(), Release(), Frame(), Button(false)}},
     {"ANewPressStartsItsOwnCount",
-     {Press(), Frame(), Frame(), Release(), Frame(), Button(false), Press(), Frame(), Release(), Frame(), Button(true)}},
+     {Press(), Frame(), Tested(), Frame(), Release(), Frame(), Button(false), Press(), Frame(), Release(), Frame(),
+      Button(true)}},
     {"UnseenClickIsDownForTheWholeNextFrame",
      {Press(), Release(), Button(false), Frame(), Button(true), Button(true), Button(true), Frame(), Button(false)}},
     {"ClickOfAnyButton", {Press(2), Release(2), Frame(), Button(true), Frame(), Press(4), Release(4), Frame(), Button(true)}},
@@ -113,6 +117,7 @@ TEST_P(InputModel, Sequence) {
       case Step::Release: input.ButtonReleased(code); break;
       case Step::Frame: input.FrameShown(); break;
       case Step::Forget: input.ForgetClicks(); break;
+      case Step::Tested: input.FrameTested(); break;
       case Step::Button: EXPECT_EQ(input.ButtonDown(), step.value != 0); break;
     }
   }

@@ -22,6 +22,9 @@ class InputEvents {
   // come once released, so every test of a frame sees each click, wherever in the frame
   // its press and release fell.
   void FrameShown();
+  // The frame's tests are done (its retrace wait begins): a press held since the frame
+  // began has been seen by all of them.
+  void FrameTested();
   // The program moved the pointer: a click made where it was acts nowhere.
   void ForgetClicks();
 
@@ -55,7 +58,8 @@ class InputEvents {
 
   uint8_t buttons_ = 0;
   uint32_t presses_ = 0;
-  int boundariesHeld_ = 0;     // frame boundaries the current press has been held across
-  bool unseenClick_ = false;   // a press no whole frame saw held has ended since the last boundary
+  bool heldAtFrameStart_ = false;  // the current press was held when this frame began
+  bool heldThrough_ = false;       // every test of some frame saw the current press held
+  bool unseenClick_ = false;       // a press no whole frame saw held has ended since the last boundary
   bool latched_ = false;       // that click, down for the whole current frame
 };

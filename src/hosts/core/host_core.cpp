@@ -93,6 +93,7 @@ void HostCore::SetVideoMode(int mode) {
 }
 
 void HostCore::WaitRetrace() {
+  input_.FrameTested();
   Pump();
   const int64_t next = std::max(TickAt(NowNs()), lastRetraceTick_) + 1;
   SleepUntil(TickStart(next));

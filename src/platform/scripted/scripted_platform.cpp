@@ -143,6 +143,7 @@ void ScriptedPlatform::SetVideoMode(int mode) {
 }
 
 void ScriptedPlatform::WaitRetrace() {
+  input_.FrameTested();
   Enter();
   if (script_.empty() && timed_.empty()) throw ScriptExhausted{};
   nowMicros = TickStart(TickAt(nowMicros) + 1);
