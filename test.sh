@@ -9,7 +9,7 @@ source "$here/tools/deps.sh"
 ensure_packages "${TEST_PACKAGES[@]}" "$(clang_runtime_package)"
 # Where apt could not name clang's runtime before clang was there, it can now.
 ensure_packages "$(clang_runtime_package)"
-jobs="$(nproc)"
+jobs="${VARNOK_JOBS:-$(nproc)}"  # VARNOK_JOBS: fewer where the machine is shared
 # The same results whatever locale the caller has, or none.
 export LC_ALL=C.UTF-8
 

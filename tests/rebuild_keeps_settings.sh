@@ -28,7 +28,7 @@ build=$work/build
 program=$build/varnok
 
 build_program() {
-  cmake --build "$build" --target program -j "$(nproc)" >"$work/build.log" 2>&1 ||
+  cmake --build "$build" --target program -j "${VARNOK_JOBS:-$(nproc)}" >"$work/build.log" 2>&1 ||
     { cat "$work/build.log" >&2; fail "the build failed"; }
   if grep -q "Circular" "$work/build.log"; then
     cat "$work/build.log" >&2

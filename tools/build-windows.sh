@@ -13,7 +13,7 @@ if [ "${1:-}" = "--tests" ]; then
   tests=ON
   deps_flags=(--tests)
 fi
-jobs="$(nproc)"
+jobs="${VARNOK_JOBS:-$(nproc)}"
 
 "$root/tools/windows/build-deps.sh" "${deps_flags[@]}"
 

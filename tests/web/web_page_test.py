@@ -729,7 +729,12 @@ def folder_files(page):
         const folder = await %s;
         const files = {};
         for await (const [name, handle] of folder.entries()) {
-          const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+          // The page may be writing while this looks: the browser's swap file of a write in
+          // progress, and a file gone since the listing, are skipped.
+          if (name.endsWith('.crswap')) continue;
+          let file;
+          try { file = await handle.getFile(); } catch (e) { if (e.name === 'NotFoundError') continue; throw e; }
+          const bytes = new Uint8Array(await file.arrayBuffer());
           let s = '';
           for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
           files[name] = btoa(s);

@@ -264,7 +264,7 @@
       if (upper === RulesName) {
         ownName = name;
         found.push([RulesName, await fileBytes(handle)]);
-      } else if (name.startsWith(KeptStem)) {
+      } else if (name.startsWith(KeptStem) && !name.endsWith('.crswap')) {  // not a write in progress
         found.push([name, await fileBytes(handle)]);
       }
     }
