@@ -118,6 +118,11 @@ void HostCore::ShowFrame(const uint8_t* frame) {
 
 // From the button events, not the host's state, which misses a press and release
 // pumped together.
+void HostCore::ForgetClicks() {
+  Pump();
+  input_.ForgetClicks();
+}
+
 bool HostCore::ButtonDown() {
   Pump();
   if (!videoReady_) return false;

@@ -28,6 +28,7 @@ class HostCore : public PlatformBackend {
   uint32_t ButtonPresses() final;
   void ReadMouse(uint16_t& x, uint16_t& y) final;
   void SetMousePosition(int x, int y) final;
+  void ForgetClicks() final;
   void SetMouseWindow(int x1, int y1, int x2, int y2) final;
   uint8_t ReadScanCode() final;
   bool ReadKey(uint8_t& code) final;

@@ -205,6 +205,11 @@ void ScriptedPlatform::SetMousePosition(int x, int y) {
   ClampPointer();
 }
 
+void ScriptedPlatform::ForgetClicks() {
+  Enter();
+  input_.ForgetClicks();
+}
+
 void ScriptedPlatform::SetMouseWindow(int x1, int y1, int x2, int y2) {
   Enter();
   // A mouse driver takes reversed limits in either order.
