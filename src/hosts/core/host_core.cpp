@@ -55,10 +55,10 @@ bool HostCore::HandleInput(const SDL_Event& event) {
       PointerAt(event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
-      input_.ButtonPressed(DriverButton(event.button.button));
+      Input().ButtonPressed(DriverButton(event.button.button));
       break;
     case SDL_MOUSEBUTTONUP:
-      input_.ButtonReleased(DriverButton(event.button.button));
+      Input().ButtonReleased(DriverButton(event.button.button));
       releasedX_ = event.button.x;
       releasedY_ = event.button.y;
       break;
@@ -93,7 +93,7 @@ void HostCore::SetVideoMode(int mode) {
 }
 
 void HostCore::WaitRetrace() {
-  input_.FrameTested();
+  Input().FrameTested();
   Pump();
   const int64_t next = std::max(TickAt(NowNs()), lastRetraceTick_) + 1;
   SleepUntil(TickStart(next));
@@ -111,7 +111,7 @@ void HostCore::ShowFrame(const uint8_t* frame) {
   Pump();
   if (TickAt(NowNs()) <= lastCopyTick_) SleepUntil(TickStart(lastCopyTick_ + 1));
   lastCopyTick_ = TickAt(NowNs());
-  input_.FrameShown();
+  Input().FrameShown();
   ++framesShown_;
   Present();
 }
@@ -119,14 +119,8 @@ void HostCore::ShowFrame(const uint8_t* frame) {
 // From the button events, not the host's state, which misses a press and release
 // pumped together.
 bool HostCore::ButtonDown() {
-  Pump();
-  if (!videoReady_) return false;
-  return input_.ButtonDown();
-}
-
-uint32_t HostCore::ButtonPresses() {
-  Pump();
-  return input_.Presses();
+  const bool down = InputBackend::ButtonDown();
+  return videoReady_ && down;
 }
 
 void HostCore::ReadMouse(uint16_t& x, uint16_t& y) {
@@ -135,7 +129,7 @@ void HostCore::ReadMouse(uint16_t& x, uint16_t& y) {
   const PixelBox picture = PictureArea();
   if (!picture.Empty()) {
     // A move that came after a click's release, before its frame, does not carry it away.
-    const bool latched = input_.ClickLatched();
+    const bool latched = Input().ClickLatched();
     const FramePoint at = FrameAt(picture, latched ? releasedX_ : pointerX_, latched ? releasedY_ : pointerY_);
     frameX = at.x;
     frameY = at.y;
@@ -146,7 +140,7 @@ void HostCore::ReadMouse(uint16_t& x, uint16_t& y) {
 
 void HostCore::SetMousePosition(int x, int y) {
   Pump();  // the window's size as it is now
-  input_.ForgetClicks();
+  Input().ForgetClicks();
   parkedX_ = x;
   parkedY_ = y;
   const PixelBox picture = PictureArea();
@@ -162,26 +156,6 @@ void HostCore::SetMouseWindow(int x1, int y1, int x2, int y2) {
   maxX_ = std::max(x1, x2);
   minY_ = std::min(y1, y2);
   maxY_ = std::max(y1, y2);
-}
-
-uint8_t HostCore::ReadScanCode() {
-  Pump();
-  return input_.ScanCode();
-}
-
-bool HostCore::ReadKey(uint8_t& code) {
-  Pump();
-  return input_.NextKey(code);
-}
-
-bool HostCore::KeyWaiting() {
-  Pump();
-  return input_.KeyWaiting();
-}
-
-void HostCore::FlushKeyboardBuffer() {
-  Pump();
-  input_.FlushKeyboard();
 }
 
 void HostCore::DelayMs(uint16_t ms) {

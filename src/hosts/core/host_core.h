@@ -13,26 +13,20 @@
 
 #include "base/program_title.h"
 #include "hosts/core/sdl_keyboard.h"
-#include "platform/input_events.h"
-#include "platform/platform.h"
+#include "platform/input_backend.h"
 #include "screen/frame_changes.h"
 
-class HostCore : public PlatformBackend {
+class HostCore : public InputBackend {
  public:
   uint16_t MouseReset() final;
   void SetVideoMode(int mode) final;
   void WaitRetrace() final;
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) final;
   void ShowFrame(const uint8_t* frame) final;
-  bool ButtonDown() final;
-  uint32_t ButtonPresses() final;
+  bool ButtonDown() final;  // up until there is video
   void ReadMouse(uint16_t& x, uint16_t& y) final;
   void SetMousePosition(int x, int y) final;
   void SetMouseWindow(int x1, int y1, int x2, int y2) final;
-  uint8_t ReadScanCode() final;
-  bool ReadKey(uint8_t& code) final;
-  bool KeyWaiting() final;
-  void FlushKeyboardBuffer() final;
   void DelayMs(uint16_t ms) final;
   uint32_t ElapsedMs() final;
   void SetWindowTitle(const char* title) final;
@@ -65,9 +59,9 @@ class HostCore : public PlatformBackend {
   const uint32_t* Palette() const { return palette_; }
   const std::string& Title() const { return title_; }
   uint64_t FramesShown() const { return framesShown_; }
-  InputEvents& Input() { return input_; }
 
  private:
+  void UpdateInput() final { Pump(); }
   bool EnsureVideo();
   static int64_t TickAt(int64_t ns);  // tick n starts at ceil(n / 70.086 Hz)
   static int64_t TickStart(int64_t tick);
@@ -86,7 +80,6 @@ class HostCore : public PlatformBackend {
   int releasedX_ = 0, releasedY_ = 0;  // the host pointer where the buttons last came up
   int minX_ = 0, minY_ = 0, maxX_ = 639, maxY_ = 199;
 
-  InputEvents input_;
-  SdlKeyboard keyboard_{input_};
+  SdlKeyboard keyboard_{Input()};
   std::deque<std::string> drops_;  // kept until the editor takes them
 };
