@@ -1,5 +1,7 @@
 #include "platform/input_backend.h"
 
+#include <utility>
+
 bool InputBackend::ButtonDown() {
   UpdateInput();
   return input_.ButtonDown();
@@ -28,4 +30,18 @@ bool InputBackend::KeyWaiting() {
 void InputBackend::FlushKeyboardBuffer() {
   UpdateInput();
   input_.FlushKeyboard();
+}
+
+void InputBackend::SetMousePosition(int x, int y) {
+  UpdateInput();
+  input_.ForgetClicks();
+  PlacePointer(x, y);
+}
+
+bool InputBackend::TakeDroppedFile(std::string& path) {
+  UpdateInput();
+  if (drops_.empty()) return false;
+  path = std::move(drops_.front());
+  drops_.pop_front();
+  return true;
 }

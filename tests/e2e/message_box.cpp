@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/x_session.h"
+#include "support/x_client.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ int64_t NowMs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The window's title: the box sets only the window manager's UTF-8 name.
 std::string TitleOf(Display* dpy, Window w) {
@@ -114,11 +113,8 @@ InkMask RenderLine(Display* dpy, const std::string& line) {
 
 }  // namespace
 
-MessageBoxWindow::MessageBoxWindow(const std::string& display) : display_(display) {
-  XSetErrorHandler(IgnoreXError);
-  dpy_ = XOpenDisplay(display.c_str());
-  if (!dpy_) throw std::runtime_error("cannot open display " + display);
-}
+MessageBoxWindow::MessageBoxWindow(const std::string& display)
+    : display_(display), dpy_(OpenTestDisplay(display)) {}
 
 MessageBoxWindow::~MessageBoxWindow() {
   if (dpy_) XCloseDisplay(static_cast<Display*>(dpy_));

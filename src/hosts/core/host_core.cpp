@@ -36,6 +36,10 @@ int64_t HostCore::TickStart(int64_t tick) {
   return static_cast<int64_t>((scaled + RetraceMilliHz - 1) / RetraceMilliHz);
 }
 
+int64_t HostCore::NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch_).count();
+}
+
 bool HostCore::EnsureVideo() {
   if (!videoReady_) videoReady_ = StartVideo();
   return videoReady_;
@@ -63,7 +67,7 @@ bool HostCore::HandleInput(const SDL_Event& event) {
       releasedY_ = event.button.y;
       break;
     case SDL_DROPFILE:
-      if (event.drop.file) drops_.emplace_back(event.drop.file);
+      if (event.drop.file) FileDropped(event.drop.file);
       SDL_free(event.drop.file);
       break;
     default:
@@ -138,9 +142,8 @@ void HostCore::ReadMouse(uint16_t& x, uint16_t& y) {
   y = static_cast<uint16_t>(std::clamp(frameY - PointerCentre, minY_, maxY_));
 }
 
-void HostCore::SetMousePosition(int x, int y) {
-  Pump();  // the window's size as it is now
-  Input().ForgetClicks();
+// After the host's events: the window's size as it is now.
+void HostCore::PlacePointer(int x, int y) {
   parkedX_ = x;
   parkedY_ = y;
   const PixelBox picture = PictureArea();
@@ -170,12 +173,4 @@ uint32_t HostCore::ElapsedMs() { return static_cast<uint32_t>(NowNs() / NsPerMs)
 void HostCore::SetWindowTitle(const char* title) {
   title_ = title;
   ShowTitle(title);
-}
-
-bool HostCore::TakeDroppedFile(std::string& path) {
-  Pump();
-  if (drops_.empty()) return false;
-  path = std::move(drops_.front());
-  drops_.pop_front();
-  return true;
 }

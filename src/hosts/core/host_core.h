@@ -1,13 +1,13 @@
 // What every SDL-based host shares: the frame and palette the program wrote, the pointer
 // in the driver's window, the buttons, presses and keys through the input model, the
 // steady 70.086 Hz retrace clock and the pacing of copies to the screen, the title. A
-// host supplies only its event pump, its clock, its presenting and its sleeping.
+// host supplies only its event pump, its presenting and its sleeping.
 #pragma once
 
 #include <SDL2/SDL_events.h>
 
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <string>
 
@@ -25,13 +25,10 @@ class HostCore : public InputBackend {
   void ShowFrame(const uint8_t* frame) final;
   bool ButtonDown() final;  // up until there is video
   void ReadMouse(uint16_t& x, uint16_t& y) final;
-  void SetMousePosition(int x, int y) final;
   void SetMouseWindow(int x1, int y1, int x2, int y2) final;
   void DelayMs(uint16_t ms) final;
   uint32_t ElapsedMs() final;
   void SetWindowTitle(const char* title) final;
-  // Files SDL reported dropped onto the window.
-  bool TakeDroppedFile(std::string& path) override;
 
  protected:
   // The host's part.
@@ -39,7 +36,7 @@ class HostCore : public InputBackend {
   virtual void OpenScreen() = 0;   // the 320x200 mode's window
   virtual void CloseScreen() = 0;  // back to text mode
   virtual void Pump() = 0;         // hands the host's waiting events to HandleInput
-  virtual int64_t NowNs() = 0;     // a steady clock: nanoseconds since the host began
+  virtual int64_t NowNs();         // a steady clock: nanoseconds since the host began
   virtual void SleepUntil(int64_t ns) = 0;  // pumping meanwhile
   virtual void Present() = 0;      // Screen() and Palette() to the window
   // Where the frame is shown, in window pixels; empty where it is not shown.
@@ -62,11 +59,13 @@ class HostCore : public InputBackend {
 
  private:
   void UpdateInput() final { Pump(); }
+  void PlacePointer(int x, int y) final;
   bool EnsureVideo();
   static int64_t TickAt(int64_t ns);  // tick n starts at ceil(n / 70.086 Hz)
   static int64_t TickStart(int64_t tick);
 
   bool videoReady_ = false;
+  std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
   uint32_t palette_[256] = {};
   uint8_t screen_[FrameSize] = {};  // the video memory: the frame last copied to the screen
   std::string title_ = ProgramTitle;  // also for a window opened later
@@ -81,5 +80,4 @@ class HostCore : public InputBackend {
   int minX_ = 0, minY_ = 0, maxX_ = 639, maxY_ = 199;
 
   SdlKeyboard keyboard_{Input()};
-  std::deque<std::string> drops_;  // kept until the editor takes them
 };

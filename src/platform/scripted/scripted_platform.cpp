@@ -65,7 +65,7 @@ void ScriptedPlatform::BeginFrame() {
   }
   for (int i = 0; i < input.typeKeys; ++i) Input().StoreKeystroke(NoKey);
   if (input.close && CloseConfirmed()) closed_ = true;
-  if (!input.drop.empty()) drops.push_back(input.drop);
+  if (!input.drop.empty()) FileDropped(input.drop);
 }
 
 uint32_t ScriptedPlatform::ElapsedMs() {
@@ -76,14 +76,6 @@ uint32_t ScriptedPlatform::ElapsedMs() {
 void ScriptedPlatform::SetWindowTitle(const char* title) {
   Enter();
   titles.emplace_back(title);
-}
-
-bool ScriptedPlatform::TakeDroppedFile(std::string& path) {
-  Enter();
-  if (drops.empty()) return false;
-  path = drops.front();
-  drops.pop_front();
-  return true;
 }
 
 Answer ScriptedPlatform::AskYesNo(const char* title, const char* text) {
@@ -188,9 +180,7 @@ void ScriptedPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
   y = static_cast<uint16_t>(pointer.second);
 }
 
-void ScriptedPlatform::SetMousePosition(int x, int y) {
-  Enter();
-  Input().ForgetClicks();
+void ScriptedPlatform::PlacePointer(int x, int y) {
   pointer = {x, y};
   ClampPointer();
 }

@@ -104,14 +104,11 @@ class ScriptedPlatform final : public InputBackend {
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
   void ShowFrame(const uint8_t* frame) override;
   void ReadMouse(uint16_t& x, uint16_t& y) override;
-  void SetMousePosition(int x, int y) override;
   void SetMouseWindow(int x1, int y1, int x2, int y2) override;
   void DelayMs(uint16_t ms) override;
   uint32_t ElapsedMs() override;
   void SetWindowTitle(const char* title) override;
-  bool TakeDroppedFile(std::string& path) override;
   Answer AskYesNo(const char* title, const char* text) override;
-  std::deque<std::string> drops;  // dropped files not yet taken
   // The user's answers to the boxes that ask, in order; with none left no box is shown.
   std::deque<Answer> answers;
   std::vector<std::pair<std::string, std::string>> questions;  // title and text of each box shown
@@ -120,6 +117,7 @@ class ScriptedPlatform final : public InputBackend {
  private:
   void Enter();       // starts frame 0 on the first call; throws once the window is closed
   void UpdateInput() override { Enter(); }
+  void PlacePointer(int x, int y) override;
   void BeginFrame();  // applies the next scripted input
   void ApplyTimedEvents();  // those whose moment has come, in order
   void Apply(const HostEvent& event);
