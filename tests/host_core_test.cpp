@@ -2,6 +2,7 @@
 // whose events come at given moments: presses, pacing, the pointer and the title are the
 // core's, whichever host runs it.
 #include "hosts/core/host_core.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,30 @@ TEST(HostCore, AClickDownForTheFrameAfterItIsWhereItWasReleased) {
   host.ReadMouse(x, y);
   EXPECT_FALSE(host.ButtonDown());
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(uint16_t{200}, uint16_t{120}));
+}
+
+// A press that opened a box (seen by part of a frame's tests only) and is let go while the
+// box settles acts no more: the frame after the box does not see it as a click.
+TEST(HostCore, APressHeldThroughABoxEndsThere) {
+  for (const int64_t pressAt : {int64_t{0}, 3 * Ms}) {  // before the frame began, or within it
+    SCOPED_TRACE(pressAt == 0 ? "held from before the frame" : "pressed within the frame");
+    VirtualHost host;
+    SetPlatformBackend(&host);
+    host.MouseReset();
+    const uint8_t frame[FrameSize] = {};
+    host.Button(pressAt, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    host.Button(200 * Ms, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    host.now = 2 * Ms;
+    host.ShowFrame(frame);
+    host.now = 4 * Ms;
+    ASSERT_TRUE(host.ButtonDown());  // the test that opens the box
+    SettleAfterBox();
+    EXPECT_GE(host.now, 200 * Ms) << "the settling did not wait for the release";
+    host.WaitRetrace();
+    host.ShowFrame(frame);
+    EXPECT_FALSE(host.ButtonDown()) << "the press that opened the box acted again";
+    SetPlatformBackend(nullptr);
+  }
 }
 
 TEST(HostCore, RetracesAndCopiesKeepToTheTicksAndTheClockFollowsTheHost) {

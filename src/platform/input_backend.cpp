@@ -32,9 +32,13 @@ void InputBackend::FlushKeyboardBuffer() {
   input_.FlushKeyboard();
 }
 
-void InputBackend::SetMousePosition(int x, int y) {
+void InputBackend::ForgetClicks() {
   UpdateInput();
   input_.ForgetClicks();
+}
+
+void InputBackend::SetMousePosition(int x, int y) {
+  ForgetClicks();
   PlacePointer(x, y);
 }
 

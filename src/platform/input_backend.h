@@ -20,6 +20,7 @@ class InputBackend : public PlatformBackend {
   bool ReadKey(uint8_t& code) final;
   bool KeyWaiting() final;
   void FlushKeyboardBuffer() final;
+  void ForgetClicks() final;
   // A click made where the pointer was acts nowhere once the program has moved it.
   void SetMousePosition(int x, int y) final;
   bool TakeDroppedFile(std::string& path) override;

@@ -23,6 +23,7 @@ class ForwardingBackend : public PlatformBackend {
   uint32_t ButtonPresses() override { return inner_.ButtonPresses(); }
   void ReadMouse(uint16_t& x, uint16_t& y) override { inner_.ReadMouse(x, y); }
   void SetMousePosition(int x, int y) override { inner_.SetMousePosition(x, y); }
+  void ForgetClicks() override { inner_.ForgetClicks(); }
   void SetMouseWindow(int x1, int y1, int x2, int y2) override { inner_.SetMouseWindow(x1, y1, x2, y2); }
 
   uint8_t ReadScanCode() override { return inner_.ReadScanCode(); }
