@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "e2e/x_session.h"
-#include "support/x_client.h"
 
 namespace {
 
@@ -113,12 +112,6 @@ InkMask RenderLine(Display* dpy, const std::string& line) {
 
 }  // namespace
 
-MessageBoxWindow::MessageBoxWindow(const std::string& display)
-    : display_(display), dpy_(OpenTestDisplay(display)) {}
-
-MessageBoxWindow::~MessageBoxWindow() {
-  if (dpy_) XCloseDisplay(static_cast<Display*>(dpy_));
-}
 
 bool MessageBoxWindow::WaitForBox(const std::string& title, int timeoutMs, unsigned long besides) {
   Display* dpy = static_cast<Display*>(dpy_);

@@ -117,12 +117,9 @@ void KillProcess(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-ProgramWindow::ProgramWindow(const std::string& display)
-    : display_(display), dpy_(OpenTestDisplay(display)) {}
+XConnection::XConnection(const std::string& display) : display_(display), dpy_(OpenTestDisplay(display)) {}
 
-ProgramWindow::~ProgramWindow() {
-  if (dpy_) XCloseDisplay(static_cast<Display*>(dpy_));
-}
+XConnection::~XConnection() { XCloseDisplay(static_cast<Display*>(dpy_)); }
 
 namespace {
 Window FindByName(Display* dpy, Window w, const char* name) {

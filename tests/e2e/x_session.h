@@ -33,13 +33,24 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const std::string& cwd,
 std::optional<int> WaitForExit(pid_t pid, int timeoutMs);
 void KillProcess(pid_t pid);
 
-// The program's window on a server: frame-pixel geometry, pixels and input.
-class ProgramWindow {
+// A connection of the test's own to the X server at display, open for the object's life.
+// The Display* is kept as void* so that Xlib's macros stay out of the tests.
+class XConnection {
  public:
-  explicit ProgramWindow(const std::string& display);
-  ~ProgramWindow();
-  ProgramWindow(const ProgramWindow&) = delete;
-  ProgramWindow& operator=(const ProgramWindow&) = delete;
+  explicit XConnection(const std::string& display);
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+
+ protected:
+  std::string display_;
+  void* dpy_ = nullptr;  // Display*
+};
+
+// The program's window on a server: frame-pixel geometry, pixels and input.
+class ProgramWindow : private XConnection {
+ public:
+  explicit ProgramWindow(const std::string& display) : XConnection(display) {}
 
   // Waits until a window titled "Varnok - editor" is mapped; false on timeout.
   bool WaitForWindow(int timeoutMs);
@@ -87,8 +98,6 @@ class ProgramWindow {
   void UpdateGeometry();
   // A frame pixel's position on the root window.
   void FramePointToRoot(int frameX, int frameY, int& rootX, int& rootY) const;
-  std::string display_;
-  void* dpy_ = nullptr;  // Display*
   unsigned long window_ = 0;
   int winX_ = 0, winY_ = 0, winW_ = 0, winH_ = 0;  // client area on the root window
 };
