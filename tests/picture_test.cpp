@@ -17,6 +17,7 @@
 
 #include "base/runtime_error.h"
 #include "platform/platform.h"
+#include "platform/scripted/null_platform.h"
 #include "store/settings.h"
 #include "support/files.h"
 #include "support/gif_streams.h"
@@ -27,33 +28,16 @@ constexpr size_t Frame = 64000;
 constexpr uint8_t Untouched = 0xA5;
 
 // Records the palette writes; everything else is inert.
-class PaletteRecorder final : public PlatformBackend {
+class PaletteRecorder final : public NullPlatform {
  public:
   struct Entry {
     int index, red, green, blue;
     bool operator==(const Entry&) const = default;
   };
   std::vector<Entry> writes;
-  uint16_t MouseReset() override { return 1; }
-  void SetVideoMode(int) override {}
-  void WaitRetrace() override {}
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override {
     writes.push_back({index, red, green, blue});
   }
-  void ShowFrame(const uint8_t*) override {}
-  bool ButtonDown() override { return false; }
-  uint32_t ButtonPresses() override { return 0; }
-  void ReadMouse(uint16_t&, uint16_t&) override {}
-  void SetMousePosition(int, int) override {}
-  void ForgetClicks() override {}
-  void SetMouseWindow(int, int, int, int) override {}
-  uint8_t ReadScanCode() override { return 0; }
-  bool ReadKey(uint8_t&) override { return false; }
-  bool KeyWaiting() override { return false; }
-  void FlushKeyboardBuffer() override {}
-  void DelayMs(uint16_t) override {}
-  uint32_t ElapsedMs() override { return 0; }
-  void SetWindowTitle(const char*) override {}
 };
 
 class PictureTest : public ::testing::Test {
