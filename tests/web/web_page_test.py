@@ -725,23 +725,33 @@ def put_folder(page, files):
 
 def folder_files(page):
     """Every file of the origin-private folder 'game': name -> bytes."""
-    listed = page.browser.evaluate("""(async () => {
-        const folder = await %s;
-        const files = {};
-        for await (const [name, handle] of folder.entries()) {
-          // The page may be writing while this looks: the browser's swap file of a write in
-          // progress, and a file gone since the listing, are skipped.
-          if (name.endsWith('.crswap')) continue;
-          let file;
-          try { file = await handle.getFile(); } catch (e) { if (e.name === 'NotFoundError') continue; throw e; }
-          const bytes = new Uint8Array(await file.arrayBuffer());
-          let s = '';
-          for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-          files[name] = btoa(s);
-        }
-        return files;
-      })()""" % GameFolder, awaiting=True)
-    return {name: base64.b64decode(data) for name, data in listed.items()}
+    for _ in range(50):
+        listed = page.browser.evaluate("""(async () => {
+            const folder = await %s;
+            const files = {};
+            for await (const [name, handle] of folder.entries()) {
+              // The page may be writing while this looks: the browser's swap file of a write
+              // in progress, and a file gone since the listing, are skipped; a file replaced
+              // while it is read makes the look start again.
+              if (name.endsWith('.crswap')) continue;
+              let bytes;
+              try {
+                bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+              } catch (e) {
+                if (e.name === 'NotFoundError') continue;
+                if (e.name === 'NotReadableError') return null;
+                throw e;
+              }
+              let s = '';
+              for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+              files[name] = btoa(s);
+            }
+            return files;
+          })()""" % GameFolder, awaiting=True)
+        if listed is not None:
+            return {name: base64.b64decode(data) for name, data in listed.items()}
+        page.browser.pump(0.05)
+    raise Failure("the game folder's files kept changing while they were read")
 
 
 def kept_copies(files):
