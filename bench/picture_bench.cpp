@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "screen/picture.h"
+#include "store/program_layout.h"
 
 namespace {
 // Takes the palette writes and nothing else.

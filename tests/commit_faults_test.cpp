@@ -91,25 +91,24 @@ class WindowsLikeFiles final : public FileSystem {
   }
   std::vector<FsHandle> LockFolders(const std::string*, size_t) override { return {}; }
   void Unlock(std::vector<FsHandle>&) override {}
-  FsError TakeJournal(const std::string& path, FsHandle& handle,
-                      const std::function<void(const std::string&)>& finishLeft, const char* place) override {
-    for (int attempt = 0; attempt < 250; ++attempt) {
-      const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        handle = fd;
-        journals_[fd] = path;
-        return 0;
-      }
-      if (errno != EEXIST) return static_cast<FsError>(errno);
-      std::string content;
-      if (inner_.ReadWhole(path, content, place) == 0) {
-        finishLeft(content);
-        unlink(path.c_str());
-        continue;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  JournalTry TakeJournal(const std::string& path, FsHandle& handle, std::string& left, FsError& error,
+                         const char* place) override {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+      // One that cannot be read is held by a commit under way, or just being removed.
+      if ((error = inner_.ReadWhole(path, left, place)) != 0) return JournalTry::Held;
+      if ((fd = open(path.c_str(), O_RDWR | O_CLOEXEC)) < 0) return JournalTry::Held;
+      handle = fd;
+      journals_[fd] = path;
+      return JournalTry::Left;
     }
-    return EWOULDBLOCK;
+    if (fd < 0) {
+      error = static_cast<FsError>(errno);
+      return JournalTry::Failed;
+    }
+    handle = fd;
+    journals_[fd] = path;
+    return JournalTry::Taken;
   }
   FsError RewriteJournal(FsHandle handle, const std::string& content) override {
     const int fd = static_cast<int>(handle);

@@ -1,4 +1,5 @@
 #include "screen/picture.h"
+#include "store/program_layout.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -166,8 +167,7 @@ TEST_F(PictureTest, ProgramFileCarriesTheTitlePicture) {
   ASSERT_EQ(program.bytes.size(), program.imageEnd + PictureSize);
   std::vector<uint8_t> image = ReadFileBytes(std::string(VARNOK_BINARY_DIR) + "/varnok_image");
   ASSERT_TRUE(std::equal(image.begin(), image.end(), program.bytes.begin())) << "image changed";
-  SetProgramFile(AssembledProgramPath());
-  EXPECT_EQ(ImageEnd(), program.imageEnd) << "the picture is not where the program looks for it";
+  EXPECT_EQ(ImageEnd(AssembledProgramPath()), program.imageEnd) << "the picture is not where the program looks for it";
 
   std::vector<uint8_t> picture = program.Picture();
   EXPECT_EQ(std::string(picture.begin(), picture.begin() + 6), "ORBGIF");
@@ -184,7 +184,7 @@ TEST_F(PictureTest, ProgramFileCarriesTheTitlePicture) {
   EXPECT_TRUE(recorder.writes.empty()) << "the image start is not a picture";
   pixels = Load(picture, true, 0);
   std::vector<uint8_t> atImageEnd(Frame, Untouched);
-  LoadPicture(AssembledProgramPath().c_str(), "ORBGIF", atImageEnd.data(), 320, false,
+  LoadPicture(AssembledProgramPath().c_str(), PictureMagic, atImageEnd.data(), 320, false,
               static_cast<uint32_t>(program.imageEnd));
   EXPECT_EQ(atImageEnd, pixels);
 

@@ -103,12 +103,15 @@ std::vector<FsHandle> FaultFiles::LockFolders(const std::string* paths, size_t c
 
 void FaultFiles::Unlock(std::vector<FsHandle>& token) { inner_.Unlock(token); }
 
-FsError FaultFiles::TakeJournal(const std::string& path, FsHandle& handle,
-                                const std::function<void(const std::string&)>& finishLeft, const char* place) {
-  if (Faulted("TakeJournal", path)) return error_;
-  const FsError error = inner_.TakeJournal(path, handle, finishLeft, place);
-  if (!error) Opened(handle);
-  return error;
+JournalTry FaultFiles::TakeJournal(const std::string& path, FsHandle& handle, std::string& left, FsError& error,
+                                   const char* place) {
+  if (Faulted("TakeJournal", path)) {
+    error = error_;
+    return JournalTry::Failed;
+  }
+  const JournalTry found = inner_.TakeJournal(path, handle, left, error, place);
+  if (found == JournalTry::Taken || found == JournalTry::Left) Opened(handle);
+  return found;
 }
 
 FsError FaultFiles::RewriteJournal(FsHandle handle, const std::string& content) {

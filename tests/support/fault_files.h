@@ -55,8 +55,8 @@ class FaultFiles final : public FileSystem {
   FsError ReadWhole(const std::string& path, std::string& content, const char* place) override;
   std::vector<FsHandle> LockFolders(const std::string* paths, size_t count) override;
   void Unlock(std::vector<FsHandle>& token) override;
-  FsError TakeJournal(const std::string& path, FsHandle& handle,
-                      const std::function<void(const std::string&)>& finishLeft, const char* place) override;
+  JournalTry TakeJournal(const std::string& path, FsHandle& handle, std::string& left, FsError& error,
+                         const char* place) override;
   FsError RewriteJournal(FsHandle handle, const std::string& content) override;
   void DropJournal(FsHandle& handle) override;
   FsError List(const std::string& target, std::vector<std::string>& names) override;
