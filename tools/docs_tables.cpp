@@ -50,14 +50,7 @@ std::string Offered(const PageRow& row) {
     std::string range = std::to_string(low) + ".." + std::to_string(high);
     return row.action.kind == Act::AmmoStep ? range + " (-1 shows as unlimited)" : range;
   }
-  switch (row.kind) {
-    case FieldKind::Switch: return "yes, no";
-    case FieldKind::Armour: return "none, wood, light, heavy, concrete";
-    case FieldKind::Owner: return "S, A, A,S (see owners)";
-    case FieldKind::Weapon: return "a weapon (see weapons)";
-    case FieldKind::Prerequisites: return "a building (see buildings)";
-    default: return "";
-  }
+  return CodecOf(row.kind).offered;
 }
 
 // The field of a page row's record bytes in category; nullptr for the second prerequisite.
@@ -85,8 +78,9 @@ std::string PageRowsTable() {
         line.key = "`Prerequisite=A,B` (B)";
         line.column = Code("Prerequisite2");
       } else if (const RecordField* field = FieldOfRow(row, category)) {
-        line.key = field->kind == FieldKind::Prerequisites ? "`Prerequisite=A,B` (A)" : Code(field->key);
-        line.column = Code(field->kind == FieldKind::Prerequisites ? "Prerequisite1" : field->key);
+        const bool two = CodecOf(field->kind).values == 2;
+        line.key = two ? "`" + std::string(field->key) + "=A,B` (A)" : Code(field->key);
+        line.column = Code(two ? std::string(field->key) + "1" : std::string(field->key));
       }
       line.offered[category] = Offered(row);
     }
