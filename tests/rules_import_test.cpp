@@ -10,11 +10,11 @@
 #include "rule_files/import_changes.h"
 #include "rule_files/import_text.h"
 #include "rule_files/object_lookup.h"
-#include "rules/words.h"
 #include "rule_files/rules_import.h"
 #include "rule_files/rules_writer.h"
 #include "rules/fields.h"
 #include "rules/tables.h"
+#include "rules/words.h"
 
 namespace {
 

@@ -53,10 +53,19 @@ std::string Offered(const PageRow& row) {
   return CodecOf(row.kind).offered;
 }
 
-// The field of a page row's record bytes in category; nullptr for the second prerequisite.
+// The field of a page row's record bytes in category; nullptr for a row of a field's second value.
 const RecordField* FieldOfRow(const PageRow& row, Category category) {
   for (const RecordField& field : RecordFields)
     if (HasField(field, category) && RefOf(field, category).offset == row.field.offset) return &field;
+  return nullptr;
+}
+
+// The two-valued field whose second value a row shows in category, or nullptr.
+const RecordField* SecondValueOfRow(const PageRow& row, Category category) {
+  for (const RecordField& field : RecordFields)
+    if (HasField(field, category) && CodecOf(field.kind).values == 2 &&
+        SecondRef(RefOf(field, category)).offset == row.field.offset)
+      return &field;
   return nullptr;
 }
 
@@ -74,9 +83,9 @@ std::string PageRowsTable() {
       const std::string label = Label(row);
       Line& line = lines[label];
       if (line.offered.empty()) order.push_back(label);
-      if (row.secondLine) {
-        line.key = "`Prerequisite=A,B` (B)";
-        line.column = Code("Prerequisite2");
+      if (const RecordField* field = SecondValueOfRow(row, category)) {
+        line.key = "`" + std::string(field->key) + "=A,B` (B)";
+        line.column = Code(std::string(field->key) + "2");
       } else if (const RecordField* field = FieldOfRow(row, category)) {
         const bool two = CodecOf(field->kind).values == 2;
         line.key = two ? "`" + std::string(field->key) + "=A,B` (A)" : Code(field->key);

@@ -14,7 +14,6 @@
 #include "rule_files/import_changes.h"
 #include "rule_files/import_text.h"
 #include "rule_files/object_lookup.h"
-#include "rules/words.h"
 #include "rule_files/rules_import.h"
 #include "rules/fields.h"
 #include "store/settings.h"

@@ -10,9 +10,9 @@
 #include "rule_files/import_changes.h"
 #include "rule_files/import_text.h"
 #include "rule_files/object_lookup.h"
-#include "rule_files/write_into_plan.h"
 #include "rule_files/rules_writer.h"
 #include "rule_files/text_file.h"
+#include "rule_files/write_into_plan.h"
 #include "rules/words.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "rule_files/import_changes.h"
 #include "rule_files/import_text.h"
-#include "rule_files/object_lookup.h"
 #include "rule_files/ini_lines.h"
+#include "rule_files/object_lookup.h"
 #include "rule_files/template.h"
 #include "rules/words.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "rule_files/import_text.h"
-#include "rule_files/object_lookup.h"
 #include "rule_files/ini_lines.h"
 #include "rule_files/ini_reader.h"
+#include "rule_files/object_lookup.h"
 #include "rules/words.h"
 
 namespace {
