@@ -7,7 +7,8 @@ std::string LinePrefix(const std::string& name, int line) { return name + " line
 
 std::string ValueRefusal(const std::string& name, int line, const ObjectRef& object, std::string_view key,
                          std::string_view value, const std::string& why) {
-  return LinePrefix(name, line) + Bracketed(object) + " " + Excerpt(key) + "=" + Excerpt(TrimBlanks(value)) + ": " + why;
+  return LinePrefix(name, line) + Bracketed(object) + " " + Excerpt(key) + "=" + Excerpt(TrimBlanks(value)) + ": " +
+         why;
 }
 
 std::string AbsentObjectsNote(const std::string& name, int absent) {
