@@ -148,12 +148,11 @@ void AppendCell(std::string& out, std::string_view text) {
 
 std::string HeaderRow() {
   std::string out = "Category,Section,Name";
-  for (const RecordField& field : RecordFields) {
-    if (TwoColumns(field))
-      out += "," + ColumnName(field, 0) + "," + ColumnName(field, 1);
-    else
-      out += std::string(",") + field.key;
-  }
+  for (const RecordField& field : RecordFields)
+    for (int value = 0; value < CodecOf(field.kind).values; ++value) {
+      out += ',';
+      out += TwoColumns(field) ? ColumnName(field, value) : field.key;
+    }
   return out + "\r\n";
 }
 

@@ -72,10 +72,14 @@ std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& o
     }
   if (elsewhere) return note + " (" + elsewhere->key + " is " + kinds + " key)";
   const RecordField* nearest = nullptr;
-  for (const RecordField& field : RecordFields)
-    if (HasField(field, object.category) && NearEnough(key, field.key) &&
-        (!nearest || WordDistance(key, field.key) < WordDistance(key, nearest->key)))
+  int best = 0;
+  for (const RecordField& field : RecordFields) {
+    const int distance = HasField(field, object.category) ? NearDistance(key, field.key) : -1;
+    if (distance >= 0 && (!nearest || distance < best)) {
       nearest = &field;
+      best = distance;
+    }
+  }
   return nearest ? note + "; did you mean " + nearest->key + "?" : note;
 }
 

@@ -64,14 +64,13 @@ size_t LongestObjectName() {
 bool NearestObject(std::string_view section, ObjectRef& object) {
   if (section.size() > LongestObjectName() + 2) return false;
   int best = 3;
-  for (const NamedObject& named : ObjectNames())
-    if (NearEnough(section, named.name)) {
-      const int distance = WordDistance(section, named.name);
-      if (distance < best) {
-        best = distance;
-        object = named.object;
-      }
+  for (const NamedObject& named : ObjectNames()) {
+    const int distance = NearDistance(section, named.name);
+    if (distance >= 0 && distance < best) {
+      best = distance;
+      object = named.object;
     }
+  }
   return best < 3;
 }
 

@@ -56,12 +56,14 @@ int WordDistance(std::string_view a, std::string_view b) {
 
 // Within two edits, and fewer edits than the name has letters ("AI" is not a misspelt "E1").
 // Words whose lengths differ by more than two are never within two edits.
-bool NearEnough(std::string_view word, std::string_view name) {
+int NearDistance(std::string_view word, std::string_view name) {
   const size_t apart = word.size() > name.size() ? word.size() - name.size() : name.size() - word.size();
-  if (apart > 2) return false;
+  if (apart > 2) return -1;
   const int distance = WordDistance(word, name);
-  return distance <= 2 && distance < static_cast<int>(name.size());
+  return distance <= 2 && distance < static_cast<int>(name.size()) ? distance : -1;
 }
+
+bool NearEnough(std::string_view word, std::string_view name) { return NearDistance(word, name) >= 0; }
 
 std::string Excerpt(std::string_view text) {
   // Counted in characters: a UTF-8 sequence is not cut; a byte that continues no sequence

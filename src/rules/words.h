@@ -12,6 +12,8 @@ bool SameWord(std::string_view a, std::string_view b);  // any case
 int WordDistance(std::string_view a, std::string_view b);
 // Whether a misspelt word is near enough to name to suggest it.
 bool NearEnough(std::string_view word, std::string_view name);
+// Its distance from name when it is near enough, else -1.
+int NearDistance(std::string_view word, std::string_view name);
 
 // Text of a file as a message quotes it: at most ExcerptChars characters, "..." ending a cut.
 constexpr size_t ExcerptChars = 40;
