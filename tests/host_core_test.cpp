@@ -2,6 +2,7 @@
 // whose events come at given moments: presses, pacing, the pointer and the title are the
 // core's, whichever host runs it.
 #include "hosts/core/host_core.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,11 +29,13 @@ class VirtualHost final : public HostCore {
   std::vector<int64_t> sleeps;  // every deadline slept to
 
   void At(int64_t ns, const SDL_Event& event) { events.emplace(ns, event); }
-  void Button(int64_t ns, Uint32 type, uint8_t button) {
+  void Button(int64_t ns, Uint32 type, uint8_t button, int x = 0, int y = 0) {
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
     e.type = type;
     e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
     At(ns, e);
   }
   void Motion(int64_t ns, int x, int y) {
@@ -103,6 +107,108 @@ TEST(HostCore, EveryPressOfADriverButtonCountsOnceAndOnlyThose) {
     const uint8_t frame[FrameSize] = {};
     host.ShowFrame(frame);
     EXPECT_EQ(host.ButtonDown(), c.downAfter) << "an unseen click is down for the frame after it";
+  }
+}
+
+// A frame of the editor's loop reads the button where it tests its boxes, again where it
+// colours the pointer, and then copies the frame. However a click's press and release
+// fall among those reads and the host's pumps, some frame's box test sees it, and the
+// button is up again soon after.
+TEST(HostCore, EveryClickReachesTheBoxTestsOfSomeFrameWhereverItFalls) {
+  constexpr int64_t FrameNs = 20 * Ms;
+  enum Gap : int64_t { BeforeTests = Ms / 2, AfterTests = 3 * Ms, AfterPointer = 7 * Ms };
+  struct ClickCase {
+    const char* name;
+    int pressFrame;
+    Gap pressGap;
+    int releaseFrame;
+    Gap releaseGap;
+  } const cases[] = {
+      {"pressed after the tests, released before the next frame's", 0, AfterTests, 1, BeforeTests},
+      {"pressed after the pointer, released before the next frame's tests", 0, AfterPointer, 1, BeforeTests},
+      {"pressed and released between the tests and the pointer", 0, AfterTests, 0, AfterTests},
+      {"pressed after the tests, released after the pointer", 0, AfterTests, 0, AfterPointer},
+      {"pressed after the tests, held through the next frame's", 0, AfterTests, 1, AfterTests},
+      {"pressed before the tests, released before the next frame's", 0, BeforeTests, 1, BeforeTests},
+      {"held across several frames", 0, AfterPointer, 3, AfterTests},
+  };
+  const uint8_t frame[FrameSize] = {};
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualHost host;
+    host.MouseReset();
+    const int64_t start = 100 * Ms;
+    host.Button(start + c.pressFrame * FrameNs + c.pressGap, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    host.Button(start + c.releaseFrame * FrameNs + c.releaseGap, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    int framesTested = 0;
+    bool lastTest = true;
+    for (int f = 0; f < 8; ++f) {
+      const int64_t base = start + f * FrameNs;
+      host.now = base + Ms;
+      lastTest = host.ButtonDown();  // the boxes
+      if (lastTest) ++framesTested;
+      host.now = base + 5 * Ms;
+      (void)host.ButtonDown();  // the pointer's colour
+      host.now = base + 10 * Ms;
+      host.ShowFrame(frame);
+    }
+    EXPECT_GE(framesTested, 1) << "no frame's box tests saw the click";
+    EXPECT_FALSE(lastTest) << "the button stays down after the click";
+    EXPECT_EQ(host.ButtonPresses(), 1u);
+  }
+}
+
+// A move to the next spot that comes after a click's release, before the frame that the
+// click is down for, does not take the click there: that frame reads the pointer where the
+// click was, the next where it went.
+TEST(HostCore, AClickDownForTheFrameAfterItIsWhereItWasReleased) {
+  VirtualHost host;
+  host.MouseReset();
+  host.picture = {0, 0, 320, 200};  // the frame at its own size
+  const uint8_t frame[FrameSize] = {};
+  uint16_t x = 0, y = 0;
+  host.Motion(Ms, 58, 48);
+  host.now = 2 * Ms;
+  host.ReadMouse(x, y);
+  ASSERT_EQ(std::make_pair(x, y), std::make_pair(uint16_t{50}, uint16_t{40}));
+  host.Button(3 * Ms, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 58, 48);
+  host.Button(4 * Ms, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 58, 48);
+  host.Motion(5 * Ms, 208, 128);
+  host.now = 3 * Ms;
+  EXPECT_TRUE(host.ButtonDown());  // a test of this frame sees the press in part
+  host.now = 6 * Ms;
+  host.ShowFrame(frame);
+  host.ReadMouse(x, y);
+  EXPECT_TRUE(host.ButtonDown());
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(uint16_t{50}, uint16_t{40})) << "the click moved with the pointer";
+  host.now = 30 * Ms;
+  host.ShowFrame(frame);
+  host.ReadMouse(x, y);
+  EXPECT_FALSE(host.ButtonDown());
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(uint16_t{200}, uint16_t{120}));
+}
+
+// A press that opened a box (seen by part of a frame's tests only) and is let go while the
+// box settles acts no more: the frame after the box does not see it as a click.
+TEST(HostCore, APressHeldThroughABoxEndsThere) {
+  for (const int64_t pressAt : {int64_t{0}, 3 * Ms}) {  // before the frame began, or within it
+    SCOPED_TRACE(pressAt == 0 ? "held from before the frame" : "pressed within the frame");
+    VirtualHost host;
+    SetPlatformBackend(&host);
+    host.MouseReset();
+    const uint8_t frame[FrameSize] = {};
+    host.Button(pressAt, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    host.Button(200 * Ms, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    host.now = 2 * Ms;
+    host.ShowFrame(frame);
+    host.now = 4 * Ms;
+    ASSERT_TRUE(host.ButtonDown());  // the test that opens the box
+    SettleAfterBox();
+    EXPECT_GE(host.now, 200 * Ms) << "the settling did not wait for the release";
+    host.WaitRetrace();
+    host.ShowFrame(frame);
+    EXPECT_FALSE(host.ButtonDown()) << "the press that opened the box acted again";
+    SetPlatformBackend(nullptr);
   }
 }
 

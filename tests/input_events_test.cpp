@@ -12,7 +12,7 @@ namespace {
 
 // One host event or one read, with what the read must give.
 struct Step {
-  enum Kind { Down, Repeat, Up, Shift, Flush, Scan, Next, NoKey, Waiting, Press, Release, Frame, Button };
+  enum Kind { Down, Repeat, Up, Shift, Flush, Scan, Next, NoKey, Waiting, Press, Release, Frame, Button, Forget, Tested };
   Kind kind;
   int value = 0;  // a code, buttons, or what the read gives (Waiting: the count; Button: 0/1)
 };
@@ -29,6 +29,8 @@ Step Press(int buttons = 1) { return {Step::Press, buttons}; }
 Step Release(int buttons = 1) { return {Step::Release, buttons}; }
 Step Frame() { return {Step::Frame}; }
 Step Button(bool down) { return {Step::Button, down ? 1 : 0}; }
+Step Forget() { return {Step::Forget}; }
+Step Tested() { return {Step::Tested}; }
 
 struct Case {
   const char* name;
@@ -57,9 +59,25 @@ const Case Cases[] = {
     {"RepeatsAreKeystrokes", {Down(One), Repeat(One), Repeat(One), Waiting(3)}},
     {"ShiftIsNoKeystroke", {ShiftDown(ShiftL), Waiting(0), Scan(ShiftL), Up(ShiftL), Scan(ShiftL + Break)}},
     {"ReleasesAreNoKeystrokes", {Down(One), Up(One), Up(Two), Waiting(1)}},
-    // Buttons: held is level-triggered; a click no test saw is down for one whole frame.
+    // Buttons: held is level-triggered; a click that no whole frame saw held is down for
+    // the whole frame after its release.
     {"HeldButtonIsDownUntilReleased", {Press(), Button(true), Frame(), Button(true), Release(), Button(false)}},
-    {"SeenClickIsNotLatched", {Press(), Button(true), Release(), Button(false), Frame(), Button(false)}},
+    {"ClickHeldThroughAWholeFrameIsNotLatched",
+     {Press(), Frame(), Button(true), Tested(), Frame(), Button(true), Release(), Button(false), Frame(), Button(false)}},
+    {"ClickHeldFromBeforeTheTestsToTheirEndIsNotLatched",
+     {Press(), Frame(), Button(true), Tested(), Release(), Frame(), Button(false)}},
+    {"ClickSeenInPartOfAFrameIsDownForTheNext",
+     {Press(), Button(true), Release(), Button(false), Frame(), Button(true), Frame(), Button(false)}},
+    // Pressed after a frame's tests read the button, released before the next frame's tests:
+    // no test of either frame saw it whole.
+    {"ClickAcrossOneBoundaryIsDownForTheFrameAfterItsRelease",
+     {Button(false), Press(), Button(true), Frame(), Button(true), Release(), Button(false), Frame(), Button(true),
+      Button(true), Frame(), Button(false)}},
+    {"AClickHeldWhileThePointerIsSetEndsWithoutActing",
+     {Press(), Button(true), Forget(), Release(), Frame(), Button(false)}},
+    {"ANewPressStartsItsOwnCount",
+     {Press(), Frame(), Tested(), Frame(), Release(), Frame(), Button(false), Press(), Frame(), Release(), Frame(),
+      Button(true)}},
     {"UnseenClickIsDownForTheWholeNextFrame",
      {Press(), Release(), Button(false), Frame(), Button(true), Button(true), Button(true), Frame(), Button(false)}},
     {"ClickOfAnyButton", {Press(2), Release(2), Frame(), Button(true), Frame(), Press(4), Release(4), Frame(), Button(true)}},
@@ -98,6 +116,8 @@ TEST_P(InputModel, Sequence) {
       case Step::Press: input.ButtonPressed(code); break;
       case Step::Release: input.ButtonReleased(code); break;
       case Step::Frame: input.FrameShown(); break;
+      case Step::Forget: input.ForgetClicks(); break;
+      case Step::Tested: input.FrameTested(); break;
       case Step::Button: EXPECT_EQ(input.ButtonDown(), step.value != 0); break;
     }
   }

@@ -37,6 +37,7 @@ class Probe final : public PlatformBackend {
   uint32_t ButtonPresses() override { return presses; }
   void ReadMouse(uint16_t& x, uint16_t& y) override { inner.ReadMouse(x, y); }
   void SetMousePosition(int x, int y) override { inner.SetMousePosition(x, y); }
+  void ForgetClicks() override { inner.ForgetClicks(); }
   void SetMouseWindow(int x1, int y1, int x2, int y2) override {
     inner.SetMouseWindow(x1, y1, x2, y2);
   }

@@ -44,6 +44,7 @@ class PaletteRecorder final : public PlatformBackend {
   uint32_t ButtonPresses() override { return 0; }
   void ReadMouse(uint16_t&, uint16_t&) override {}
   void SetMousePosition(int, int) override {}
+  void ForgetClicks() override {}
   void SetMouseWindow(int, int, int, int) override {}
   uint8_t ReadScanCode() override { return 0; }
   bool ReadKey(uint8_t&) override { return false; }

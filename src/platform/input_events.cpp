@@ -67,7 +67,8 @@ void InputEvents::FlushKeyboard() {
 void InputEvents::ButtonPressed(uint8_t button) {
   if (button == 0) return;
   if (buttons_ == 0) {
-    pressSeen_ = false;
+    heldAtFrameStart_ = false;
+    heldThrough_ = false;
     ++presses_;
   }
   buttons_ |= button;
@@ -76,23 +77,23 @@ void InputEvents::ButtonPressed(uint8_t button) {
 void InputEvents::ButtonReleased(uint8_t button) {
   if ((buttons_ & button) == 0) return;
   buttons_ &= static_cast<uint8_t>(~button);
-  if (buttons_ == 0 && !pressSeen_) unseenClick_ = true;
+  if (buttons_ == 0 && !heldThrough_) unseenClick_ = true;
 }
 
 void InputEvents::FrameShown() {
   latched_ = unseenClick_;
   unseenClick_ = false;
+  heldAtFrameStart_ = buttons_ != 0;
+}
+
+void InputEvents::FrameTested() {
+  if (buttons_ != 0 && heldAtFrameStart_) heldThrough_ = true;
 }
 
 void InputEvents::ForgetClicks() {
   unseenClick_ = false;
   latched_ = false;
+  heldThrough_ = true;  // a press held now ends as a held one: its release latches nothing
 }
 
-bool InputEvents::ButtonDown() {
-  if (buttons_ != 0) {
-    pressSeen_ = true;
-    return true;
-  }
-  return latched_;
-}
+bool InputEvents::ButtonDown() const { return buttons_ != 0 || latched_; }

@@ -18,8 +18,13 @@ class InputEvents {
   void StoreKeystroke(uint8_t code);
   void ButtonPressed(uint8_t button);  // bit 0 left, bit 1 right, bit 2 middle
   void ButtonReleased(uint8_t button);
-  // The frame boundary: a click that came and went unseen is down for the frame to come.
+  // The frame boundary: a press that no whole frame saw held is down for the frame to
+  // come once released, so every test of a frame sees each click, wherever in the frame
+  // its press and release fell.
   void FrameShown();
+  // The frame's tests are done (its retrace wait begins): a press held since the frame
+  // began has been seen by all of them.
+  void FrameTested();
   // The program moved the pointer: a click made where it was acts nowhere.
   void ForgetClicks();
 
@@ -34,7 +39,10 @@ class InputEvents {
   // Forgets every key press not yet read: the buffer, and presses the scan code missed.
   void FlushKeyboard();
   // Held now, or a click latched for this frame.
-  bool ButtonDown();
+  bool ButtonDown() const;
+  // Up, but down for this frame for a click that ended before it: the frame reads the
+  // pointer where the click was.
+  bool ClickLatched() const { return buttons_ == 0 && latched_; }
   uint32_t Presses() const { return presses_; }  // from no button down to one, counted
 
  private:
@@ -50,7 +58,8 @@ class InputEvents {
 
   uint8_t buttons_ = 0;
   uint32_t presses_ = 0;
-  bool pressSeen_ = false;    // ButtonDown returned true during the current press
-  bool unseenClick_ = false;  // a press came and went since the last frame boundary unseen
-  bool latched_ = false;      // that click, down for the whole current frame
+  bool heldAtFrameStart_ = false;  // the current press was held when this frame began
+  bool heldThrough_ = false;       // every test of some frame saw the current press held
+  bool unseenClick_ = false;       // a press no whole frame saw held has ended since the last boundary
+  bool latched_ = false;       // that click, down for the whole current frame
 };

@@ -58,6 +58,7 @@ Answer AskYesNo(const char* title, const char* text) {
 }
 
 void SettleAfterBox() {
+  Backend->ForgetClicks();
   FlushKeyboardBuffer();
   for (uint32_t waited = 0; waited < SettleLimitMs && (ButtonDown() || ReadScanCode() == ScanEscape);
        waited += SettleMs)

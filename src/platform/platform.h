@@ -87,6 +87,9 @@ class PlatformBackend {
   virtual uint32_t ButtonPresses() = 0;
   virtual void ReadMouse(uint16_t& x, uint16_t& y) = 0;
   virtual void SetMousePosition(int x, int y) = 0;
+  // The press held now, and a click latched for this frame, act no more: the release
+  // to come latches nothing.
+  virtual void ForgetClicks() = 0;
   virtual void SetMouseWindow(int x1, int y1, int x2, int y2) = 0;
   virtual uint8_t ReadScanCode() = 0;
   virtual bool ReadKey(uint8_t& code) = 0;

@@ -59,6 +59,8 @@ bool HostCore::HandleInput(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONUP:
       input_.ButtonReleased(DriverButton(event.button.button));
+      releasedX_ = event.button.x;
+      releasedY_ = event.button.y;
       break;
     case SDL_DROPFILE:
       if (event.drop.file) drops_.emplace_back(event.drop.file);
@@ -91,6 +93,7 @@ void HostCore::SetVideoMode(int mode) {
 }
 
 void HostCore::WaitRetrace() {
+  input_.FrameTested();
   Pump();
   const int64_t next = std::max(TickAt(NowNs()), lastRetraceTick_) + 1;
   SleepUntil(TickStart(next));
@@ -115,6 +118,11 @@ void HostCore::ShowFrame(const uint8_t* frame) {
 
 // From the button events, not the host's state, which misses a press and release
 // pumped together.
+void HostCore::ForgetClicks() {
+  Pump();
+  input_.ForgetClicks();
+}
+
 bool HostCore::ButtonDown() {
   Pump();
   if (!videoReady_) return false;
@@ -131,7 +139,9 @@ void HostCore::ReadMouse(uint16_t& x, uint16_t& y) {
   int frameX = parkedX_ + PointerCentre, frameY = parkedY_ + PointerCentre;
   const PixelBox picture = PictureArea();
   if (!picture.Empty()) {
-    const FramePoint at = FrameAt(picture, pointerX_, pointerY_);
+    // A move that came after a click's release, before its frame, does not carry it away.
+    const bool latched = input_.ClickLatched();
+    const FramePoint at = FrameAt(picture, latched ? releasedX_ : pointerX_, latched ? releasedY_ : pointerY_);
     frameX = at.x;
     frameY = at.y;
   }

@@ -28,6 +28,7 @@ class HostCore : public PlatformBackend {
   uint32_t ButtonPresses() final;
   void ReadMouse(uint16_t& x, uint16_t& y) final;
   void SetMousePosition(int x, int y) final;
+  void ForgetClicks() final;
   void SetMouseWindow(int x1, int y1, int x2, int y2) final;
   uint8_t ReadScanCode() final;
   bool ReadKey(uint8_t& code) final;
@@ -83,6 +84,7 @@ class HostCore : public PlatformBackend {
 
   int pointerX_ = 0, pointerY_ = 0;  // the host pointer, window pixels
   int parkedX_ = 0, parkedY_ = 0;    // the driver's position where the frame is not shown
+  int releasedX_ = 0, releasedY_ = 0;  // the host pointer where the buttons last came up
   int minX_ = 0, minY_ = 0, maxX_ = 639, maxY_ = 199;
 
   InputEvents input_;

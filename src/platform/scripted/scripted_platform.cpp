@@ -143,6 +143,7 @@ void ScriptedPlatform::SetVideoMode(int mode) {
 }
 
 void ScriptedPlatform::WaitRetrace() {
+  input_.FrameTested();
   Enter();
   if (script_.empty() && timed_.empty()) throw ScriptExhausted{};
   nowMicros = TickStart(TickAt(nowMicros) + 1);
@@ -202,6 +203,11 @@ void ScriptedPlatform::SetMousePosition(int x, int y) {
   input_.ForgetClicks();
   pointer = {x, y};
   ClampPointer();
+}
+
+void ScriptedPlatform::ForgetClicks() {
+  Enter();
+  input_.ForgetClicks();
 }
 
 void ScriptedPlatform::SetMouseWindow(int x1, int y1, int x2, int y2) {

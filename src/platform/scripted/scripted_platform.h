@@ -108,6 +108,7 @@ class ScriptedPlatform final : public PlatformBackend {
   uint32_t ButtonPresses() override;
   void ReadMouse(uint16_t& x, uint16_t& y) override;
   void SetMousePosition(int x, int y) override;
+  void ForgetClicks() override;
   void SetMouseWindow(int x1, int y1, int x2, int y2) override;
   uint8_t ReadScanCode() override;
   bool ReadKey(uint8_t& code) override;
