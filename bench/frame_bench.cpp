@@ -14,6 +14,7 @@
 #include "screen/font.h"
 #include "screen/frames.h"
 #include "screen/picture.h"
+#include "store/program_layout.h"
 #include "screen/pointer.h"
 #include "store/settings.h"
 
@@ -73,8 +74,7 @@ void DrawButtons() {
 void FillPicture(uint8_t* picture) {
   const std::string program = VARNOK_BINARY_DIR "/varnok";
   if (std::ifstream(program).good()) {
-    SetProgramFile(program);
-    LoadPicture(program.c_str(), "ORBGIF", picture, ScreenWidth, true, ImageEnd());
+    LoadPicture(program.c_str(), PictureMagic, picture, ScreenWidth, true, ImageEnd(program));
     return;
   }
   for (int i = 0; i < FrameSize; ++i) picture[i] = static_cast<uint8_t>(i % 320 / 10);

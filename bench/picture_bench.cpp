@@ -11,35 +11,20 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scripted/null_platform.h"
 #include "screen/picture.h"
+#include "store/program_layout.h"
 
 namespace {
 // Takes the palette writes and nothing else.
-class QuietPlatform final : public PlatformBackend {
+class QuietPlatform final : public NullPlatform {
  public:
   uint8_t palette[256][3];
-  uint16_t MouseReset() override { return 1; }
-  void SetVideoMode(int) override {}
-  void WaitRetrace() override {}
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override {
     palette[index][0] = red;
     palette[index][1] = green;
     palette[index][2] = blue;
   }
-  void ShowFrame(const uint8_t*) override {}
-  bool ButtonDown() override { return false; }
-  uint32_t ButtonPresses() override { return 0; }
-  void ReadMouse(uint16_t&, uint16_t&) override {}
-  void SetMousePosition(int, int) override {}
-  void ForgetClicks() override {}
-  void SetMouseWindow(int, int, int, int) override {}
-  uint8_t ReadScanCode() override { return 0; }
-  bool ReadKey(uint8_t&) override { return false; }
-  bool KeyWaiting() override { return false; }
-  void FlushKeyboardBuffer() override {}
-  void DelayMs(uint16_t) override {}
-  uint32_t ElapsedMs() override { return 0; }
-  void SetWindowTitle(const char*) override {}
 };
 QuietPlatform Quiet;
 

@@ -26,15 +26,14 @@ void BM_Save(benchmark::State& state) {
   const std::string program = std::string(dir) + "/varnok";
   const std::string rules = std::string(dir) + "/RULES.INI";
   std::filesystem::copy_file(assembled, program);
-  SetProgramFile(program);
   RestoreDefaults();
   const bool sync = state.range(0) != 0;
   // The first Save appends the tables; every later one rewrites a file of the same size.
   WriteRulesFile(rules.c_str(), sync);
-  SaveSettingsFile(sync);
+  SaveSettingsFile(program, sync);
   for (auto _ : state) {
     WriteRulesFile(rules.c_str(), sync);
-    SaveSettingsFile(sync);
+    SaveSettingsFile(program, sync);
   }
   const auto bytes = std::filesystem::file_size(rules) + std::filesystem::file_size(program);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "rules/tables.h"
-#include "screen/picture.h"
+#include "store/program_layout.h"
 #include "store/settings.h"
 
 namespace {
@@ -34,10 +34,9 @@ struct ProgramCopy {
 // One Save of the settings block; Arg(1) includes the fsyncs of the new file and directory.
 void BM_SaveSettings(benchmark::State& state) {
   ProgramCopy program;
-  SetProgramFile(program.file);
   RestoreDefaults();
   const bool sync = state.range(0) != 0;
-  for (auto _ : state) SaveSettingsFile(sync);
+  for (auto _ : state) SaveSettingsFile(program.file, sync);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(std::filesystem::file_size(program.file)));
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(program.file));
@@ -46,8 +45,7 @@ BENCHMARK(BM_SaveSettings)->ArgName("sync")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 
 void BM_LoadSettings(benchmark::State& state) {
   ProgramCopy program;
-  SetProgramFile(program.file);
-  for (auto _ : state) LoadSettings();
+  for (auto _ : state) LoadSettings(program.file);
 }
 BENCHMARK(BM_LoadSettings)->Unit(benchmark::kMicrosecond);
 

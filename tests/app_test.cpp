@@ -32,7 +32,6 @@ class ProgramDir {
  public:
   explicit ProgramDir(const std::vector<uint8_t>& settings = {}) {
     MakeProgramFile(program(), settings);
-    SetProgramFile(program());
     original_ = ReadFileBytes(program());
     cwd_.emplace(dir_.path());
   }
@@ -75,7 +74,7 @@ TEST(Startup, WithoutWindowSystemPrintsFiveLinesAndEndsWithOne) {
   ScriptedPlatform platform;
   platform.mousePresent = false;
   testing::internal::CaptureStdout();
-  int code = RunScripted(platform);
+  int code = RunScripted(platform, dir.program());
   std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(code, 1);
@@ -114,12 +113,37 @@ TEST(Startup, TitleEndsAtOnceOnAWaitingKeyAndLeavesIt) {
     }
   };
   platform.Add(Keystroke()).Add(Scan(Escape));
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_EQ(titleCopies, 1);
   EXPECT_EQ(platform.KeysWaiting(), 2) << "the main loop never takes keys (the title's, Escape) out of the buffer";
   EXPECT_EQ(firstPointer, std::make_pair(152, 92));
   EXPECT_EQ(platform.mouseWindow, (std::array<int, 4>{0, 12, 303, 183}));
   EXPECT_EQ(platform.videoMode, 3);
+}
+
+// Nothing of one run reaches the next in the same process (a host that starts the editor
+// again): the same input shows the same frames, the pointer's colour cycle included.
+TEST(Startup, EveryRunStartsFresh) {
+  ProgramDir dir;
+  std::vector<ScriptedPlatform::Screen> first;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    ScriptedPlatform platform;
+    platform.keepScreens = true;
+    platform.Add(Keystroke());
+    for (int x = 30; x < 130; x += 10) platform.Add(At(x, 45));
+    platform.Add(At(90, 38, true)).Add(At(90, 38)).Add(Scan(Escape));
+    ASSERT_EQ(RunScripted(platform, dir.program()), 0);
+    if (run == 0) {
+      first = platform.Screens();
+      continue;
+    }
+    ASSERT_EQ(platform.Screens().size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(platform.Screens()[i].pixels, first[i].pixels) << "screen " << i;
+      EXPECT_EQ(platform.Screens()[i].palette, first[i].palette) << "screen " << i;
+    }
+  }
 }
 
 TEST(Startup, TitleEndsOnAButton) {
@@ -132,7 +156,7 @@ TEST(Startup, TitleEndsOnAButton) {
   ScriptInput press;
   press.buttons = 2;  // any button
   platform.Add(press).Add(Scan(Escape));
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_EQ(titleCopies, 1);
   EXPECT_EQ(platform.retraces, 1);
 }
@@ -179,7 +203,7 @@ TEST_P(CommandButtons, HighlightAndActionBoundaries) {
   platform.Add(Keystroke()).Add(At(c.x, c.y, true), 2);
   if (!c.quits) platform.Add(Scan(Escape));
 
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_EQ(platform.retraces, c.quits ? 2 : 3) << "the loop ends at the end of the press frame";
   EXPECT_EQ(TablesAreDefaults(), c.restores);
   EXPECT_EQ(std::filesystem::exists(dir.rules()), c.saves);
@@ -212,7 +236,7 @@ TEST(CommandButtons, SaveHeldManyFramesGivesTheFilesOfOneSave) {
     ScriptedPlatform platform;
     platform.Add(Keystroke()).Add(At(210, 175, true)).Add(At(255, 175, true), frames);
     platform.Add(At(150, 100)).Add(Scan(Escape));
-    ASSERT_EQ(RunScripted(platform), 0);
+    ASSERT_EQ(RunScripted(platform, dir.program()), 0);
     rules = ReadFileBytes(dir.rules());
     program = ReadFileBytes(dir.program());
   };
@@ -236,7 +260,7 @@ TEST(CommandButtons, DefaultsHeldRestoresButWritesNothing) {
   ProgramDir dir(EditedTables());
   ScriptedPlatform platform;
   platform.Add(Keystroke()).Add(At(210, 175, true), 10).Add(Scan(Escape));
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_TRUE(TablesAreDefaults());
   EXPECT_TRUE(dir.programUnchanged());
   EXPECT_FALSE(std::filesystem::exists(dir.rules()));
@@ -266,7 +290,7 @@ TEST(QuitByKey, EscapeEndsOnlyWhileItIsTheLastCode) {
       input.scanCode = code;
       platform.Add(input);
     }
-    EXPECT_EQ(RunScripted(platform), 0);
+    EXPECT_EQ(RunScripted(platform, dir.program()), 0);
     EXPECT_EQ(platform.retraces, c.framesRun);
     EXPECT_EQ(platform.videoMode, 3);
     EXPECT_TRUE(dir.programUnchanged());
@@ -280,7 +304,7 @@ TEST(QuitByKey, ClosingTheWindowEndsWithZeroAndSavesNothing) {
   ScriptInput close;
   close.close = true;
   platform.Add(Keystroke()).Add(At(210, 175, true)).Add(close);
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_TRUE(dir.programUnchanged());
   EXPECT_FALSE(std::filesystem::exists(dir.rules()));
 }
@@ -289,7 +313,7 @@ TEST(QuitByKey, QuittingWithoutSaveWritesNothing) {
   ProgramDir dir(EditedTables());
   ScriptedPlatform platform;
   platform.Add(Keystroke()).Add(At(30, 45, true)).Add(At(80, 51, true)).Add(At(300, 180, true), 2);
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_TRUE(dir.programUnchanged());
   EXPECT_EQ(dir.entries().size(), 1u);
   EXPECT_EQ(InfantryTable[1].Cost, 1234) << "the saved tables were loaded";
@@ -338,7 +362,7 @@ TEST_P(TypingRhythm, StoresEveryDigitOnce) {
     }
     QuickKeyAt(platform, start + 3000 * Ms, ScanEscape);
   };
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_TRUE(typed);
   EXPECT_EQ(VehicleTable[2].Cost, 1209);
   EXPECT_EQ(CurrentEditorState(), (EditorState{2, 2, 0, 0}));
@@ -385,7 +409,7 @@ TEST(QuickClicks, EachTapBetweenFramesActsOnce) {
       std::filesystem::remove(dir.rules());
     }
   };
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_GE(platform.nowMicros, 1400 * Ms);
   EXPECT_LT(platform.nowMicros, 1450 * Ms) << "the quick Escape was not seen at once";
   EXPECT_EQ(saves, 1);
@@ -418,7 +442,7 @@ TEST(QuickClicks, ATapWhileThePromptShowsActsNowhereAfterIt) {
     }
     if (promptFrames == 5) TapAt(platform, platform.nowMicros + 60 * Ms);  // the 9 is typed in this frame
   };
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_EQ(promptFrames, 5);
   EXPECT_EQ(VehicleTable[2].Cost, 1209);
   EXPECT_EQ(VehicleTable[2].Cloakable, DefaultVehicles[2].Cloakable);
@@ -450,7 +474,7 @@ TEST(QuitByKey, AQuickEscapeQuitsUnlessItEndedTheTitleOrCancelledAPrompt) {
     }
     platform.Add(ScriptInput{}, 400);
     QuickKeyAt(platform, 2000 * Ms, ScanEscape);
-    EXPECT_EQ(RunScripted(platform), 0);
+    EXPECT_EQ(RunScripted(platform, dir.program()), 0);
     EXPECT_GE(platform.nowMicros, 2000 * Ms) << "ended by an Escape that was meant for something else";
     EXPECT_LT(platform.nowMicros, 2050 * Ms);
     EXPECT_EQ(VehicleTable[2].Cost, DefaultVehicles[2].Cost);
@@ -482,7 +506,7 @@ TEST(PromptInTheLoop, ButtonHeldBeneathDoesNothingAndThePointerComesBackAt202By6
   ScriptInput released;
   platform.Add(released, 2).Add(Scan(Escape));
 
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_EQ(promptFrames, 3);
   EXPECT_EQ(VehicleTable[2].Cost, 9);
   EXPECT_EQ(CurrentEditorState(), (EditorState{2, 2, 0, 0}));
@@ -499,7 +523,7 @@ TEST(PromptInTheLoop, ClosingTheWindowInsideThePromptStoresAndSavesNothing) {
   close.close = true;
   platform.Add(Keystroke()).Add(At(30, 45, true)).Add(At(LightTankSpot, true)).Add(At(180, 72, true));
   platform.Add(Scan(10)).Add(Scan(138)).Add(close);
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, dir.program()), 0);
   EXPECT_EQ(VehicleTable[2].Cost, DefaultVehicles[2].Cost);
   EXPECT_TRUE(dir.programUnchanged());
   EXPECT_EQ(dir.entries().size(), 1u);

@@ -36,9 +36,9 @@ constexpr const char* Marked = "Varnok - editor *";
 class Editor : public ::testing::Test {
  protected:
   void SetUp() override {
-    MakeProgramFile(dir_.file("varnok"));
-    SetProgramFile(dir_.file("varnok"));
+    MakeProgramFile(program());
   }
+  std::string program() const { return dir_.file("varnok"); }
 
   std::string File(const std::string& name, const std::string& text) {
     WriteFileBytes(dir_.file(name), std::vector<uint8_t>(text.begin(), text.end()));
@@ -68,7 +68,8 @@ void OpenLightTankAt(ScriptedPlatform& platform, Spot spot, uint64_t quitAt) {
 }
 
 // The moments (virtual time of the screen) at which value() changed.
-std::vector<uint64_t> Changes(ScriptedPlatform& platform, const std::function<int()>& value) {
+std::vector<uint64_t> Changes(ScriptedPlatform& platform, const std::string& program,
+                              const std::function<int()>& value) {
   std::vector<uint64_t> at;
   std::optional<int> last;
   platform.onScreen = [&, value](const uint8_t*, const ScriptedPlatform::Palette&) {
@@ -76,7 +77,7 @@ std::vector<uint64_t> Changes(ScriptedPlatform& platform, const std::function<in
     if (last && *last != now) at.push_back(platform.nowMicros);
     last = now;
   };
-  EXPECT_EQ(RunScripted(platform), 0);
+  EXPECT_EQ(RunScripted(platform, program), 0);
   return at;
 }
 
@@ -107,7 +108,7 @@ TEST_P(ValueHold, StepsOnceAtThePressAndRepeatsOnlyAfterTheDelay) {
   OpenLightTankAt(platform, SightSpot, release + 1000 * Ms);
   platform.At(press, HostEvent::Press()).At(release, HostEvent::Release());
 
-  const std::vector<uint64_t> steps = Changes(platform, [] { return VehicleTable[2].Sight; });
+  const std::vector<uint64_t> steps = Changes(platform, program(), [] { return VehicleTable[2].Sight; });
   ASSERT_GE(steps.size(), size_t(c.minSteps));
   EXPECT_LE(steps.size(), size_t(c.maxSteps));
   EXPECT_GE(steps[0], press + 100 * Ms);
@@ -133,7 +134,7 @@ TEST_F(Editor, EachOfTwoQuickClicksStepsOnce) {
   OpenLightTankAt(platform, SightSpot, 2000 * Ms);
   for (uint64_t press : {1000 * Ms, 1250 * Ms})
     platform.At(press, HostEvent::Press()).At(press + 150 * Ms, HostEvent::Release());
-  EXPECT_EQ(Changes(platform, [] { return VehicleTable[2].Sight; }).size(), 2u);
+  EXPECT_EQ(Changes(platform, program(), [] { return VehicleTable[2].Sight; }).size(), 2u);
 }
 
 // "> More ..." turns the list page once per click; held, it goes on after the delay.
@@ -151,7 +152,7 @@ TEST_F(Editor, MoreTurnsOnePagePerClickAndRepeatsOnlyWhenHeld) {
     platform.Add(At(LowerMoreSpot)).Add(ScriptInput{}, 400);
     platform.At(500 * Ms, HostEvent::Press()).At(500 * Ms + c.holdMicros, HostEvent::Release());
     platform.At(2500 * Ms, HostEvent::KeyDown(ScanEscape));
-    const std::vector<uint64_t> turns = Changes(platform, [] { return int{VehicleListPage}; });
+    const std::vector<uint64_t> turns = Changes(platform, program(), [] { return int{VehicleListPage}; });
     EXPECT_GE(turns.size(), c.minTurns);
     EXPECT_LE(turns.size(), c.maxTurns);
     if (c.maxTurns == 1) {
@@ -183,7 +184,7 @@ TEST_F(Editor, AButtonHeldThroughThePromptActsOnlyWhenPressedAgain) {
   };
   platform.Add(held, 60).Add(ScriptInput{}, 2).Add(held).Add(ScriptInput{}, 2).Add(Scan(ScanEscape));
 
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program()), 0);
   EXPECT_EQ(VehicleTable[2].Cost, 9);
   EXPECT_GE(heldAtTheRow, 60) << "the pointer did not stay on Cloakable";
   int toggles = 0;
@@ -206,7 +207,7 @@ TEST_F(Editor, SaveHeldForASecondWritesOnce) {
     saves += TakeRules();
     if (savesAt.empty() && platform.nowMicros >= 1600 * Ms) savesAt.push_back(saves);
   };
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program()), 0);
   ASSERT_EQ(savesAt.size(), 1u);
   EXPECT_EQ(savesAt[0], 1) << "a held Save wrote more than once";
   EXPECT_EQ(saves, 2);
@@ -224,7 +225,7 @@ TEST_F(Editor, DefaultsHeldActsOnceSoADropDuringTheHoldStays) {
   ScriptInput drop = At(DefaultsSpot, true);
   drop.drop = mod;
   platform.Add(drop).Add(At(DefaultsSpot, true), 10).Add(ScriptInput{}).Add(Scan(ScanEscape));
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program()), 0);
   EXPECT_EQ(VehicleTable[2].Cost, 901);
   EXPECT_EQ(VehicleTable[3].Cost, DefaultVehicles[3].Cost) << "Defaults did not act";
 }
@@ -247,7 +248,7 @@ TEST_F(Editor, TitleIsMarkedWhileTheTablesDifferFromTheStoredOnes) {
   click(SaveSpot);       // stored
   click(DefaultsSpot);   // the defaults differ from what was stored
   platform.Add(Scan(ScanEscape));
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program()), 0);
   EXPECT_EQ(seen, (std::vector<std::string>{Plain, Marked, Plain, Marked, Plain, Marked}));
   for (const std::string& title : platform.titles) EXPECT_TRUE(title == Plain || title == Marked) << title;
 }
@@ -277,7 +278,7 @@ TEST_F(Editor, ImportsMarkTheTitle) {
     ScriptInput input;
     if (!c.atStart) input.drop = c.file;
     platform.Add(input).Add(ScriptInput{}, 2).Add(Scan(ScanEscape));
-    ASSERT_EQ(RunScripted(platform, imports), 0);
+    ASSERT_EQ(RunScripted(platform, program(), imports), 0);
     EXPECT_EQ(platform.titles, c.titles);
     EXPECT_EQ(shown, c.shown);
   }

@@ -17,6 +17,7 @@
 #include "base/runtime_error.h"
 #include "support/fault_files.h"
 #include "support/files.h"
+#include "support/forwarding_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,9 +27,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <map>
-#include <thread>
 #endif
 
 namespace {
@@ -39,77 +38,46 @@ namespace fs = std::filesystem;
 // Windows' semantics over the POSIX primitives: old files step aside by a rename, the new
 // file's handle closes before its move, and the journal, created and held under a lock, is
 // the commit's lock and goes when dropped.
-class WindowsLikeFiles final : public FileSystem {
+class WindowsLikeFiles final : public ForwardingFiles {
  public:
-  explicit WindowsLikeFiles(FileSystem& inner) : inner_(inner) {}
+  explicit WindowsLikeFiles(FileSystem& inner) : ForwardingFiles(inner) {}
   FsSemantics Semantics() const override {
     FsSemantics how;
     how.asideVacates = how.closeBeforeMove = how.journalIsLock = true;
     return how;
   }
-  std::string Words(FsError error) const override { return inner_.Words(error); }
-  int DosCode(FsError error, bool write) const override { return inner_.DosCode(error, write); }
-  bool IsNotFound(FsError error) const override { return inner_.IsNotFound(error); }
-  FsError DiskFull() const override { return inner_.DiskFull(); }
-  std::string Absolute(const std::string& path, const char* place) override { return inner_.Absolute(path, place); }
-  std::string FolderOf(const std::string& path, const char* place) override { return inner_.FolderOf(path, place); }
-  std::string BaseName(const std::string& path) override { return inner_.BaseName(path); }
-  std::string Beside(const std::string& target, const std::string& name) override {
-    return inner_.Beside(target, name);
-  }
-  std::string RandomLetters() override { return inner_.RandomLetters(); }
-  FsError Stat(const std::string& path, FsStat& st, const char* place) override { return inner_.Stat(path, st, place); }
-  CreateResult CreateExclusive(const std::string& path, CreateFor use, FsHandle& handle, FsError& error,
-                               const char* place) override {
-    return inner_.CreateExclusive(path, use, handle, error, place);
-  }
-  FsError Write(FsHandle handle, const void* data, size_t len, size_t& written) override {
-    return inner_.Write(handle, data, len, written);
-  }
-  FsError Sync(FsHandle handle) override { return inner_.Sync(handle); }
   FsError SyncFolder(const std::string&) override { return 0; }  // write-through moves
-  void Close(FsHandle& handle) override { inner_.Close(handle); }
-  void SetMarks(Replacement& r, int attributes) override { inner_.SetMarks(r, attributes); }
-  FsError KeepOwnership(Replacement& r, const char*& action) override { return inner_.KeepOwnership(r, action); }
-  void KeepMarks(Replacement& r) override { inner_.KeepMarks(r); }
   AsideResult SetAside(const std::string& target, const std::string& backup, FsError& error,
                        const char* place) override {
-    error = inner_.Move(target, backup, false, place);
+    error = Inner().Move(target, backup, false, place);
     return error ? AsideResult::Failed : AsideResult::Done;
-  }
-  FsError Move(const std::string& from, const std::string& to, bool replace, const char* place) override {
-    return inner_.Move(from, to, replace, place);
-  }
-  FsError Remove(const std::string& path, RemoveWhat what, const char* place) override {
-    return inner_.Remove(path, what, place);
   }
   // A journal held by a commit under way cannot be opened.
   FsError ReadWhole(const std::string& path, std::string& content, const char* place) override {
     for (const auto& held : journals_)
       if (held.second == path) return EWOULDBLOCK;
-    return inner_.ReadWhole(path, content, place);
+    return ForwardingFiles::ReadWhole(path, content, place);
   }
   std::vector<FsHandle> LockFolders(const std::string*, size_t) override { return {}; }
   void Unlock(std::vector<FsHandle>&) override {}
-  FsError TakeJournal(const std::string& path, FsHandle& handle,
-                      const std::function<void(const std::string&)>& finishLeft, const char* place) override {
-    for (int attempt = 0; attempt < 250; ++attempt) {
-      const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        handle = fd;
-        journals_[fd] = path;
-        return 0;
-      }
-      if (errno != EEXIST) return static_cast<FsError>(errno);
-      std::string content;
-      if (inner_.ReadWhole(path, content, place) == 0) {
-        finishLeft(content);
-        unlink(path.c_str());
-        continue;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  JournalTry TakeJournal(const std::string& path, FsHandle& handle, std::string& left, FsError& error,
+                         const char* place) override {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+      // One that cannot be read is held by a commit under way, or just being removed.
+      if ((error = Inner().ReadWhole(path, left, place)) != 0) return JournalTry::Held;
+      if ((fd = open(path.c_str(), O_RDWR | O_CLOEXEC)) < 0) return JournalTry::Held;
+      handle = fd;
+      journals_[fd] = path;
+      return JournalTry::Left;
     }
-    return EWOULDBLOCK;
+    if (fd < 0) {
+      error = static_cast<FsError>(errno);
+      return JournalTry::Failed;
+    }
+    handle = fd;
+    journals_[fd] = path;
+    return JournalTry::Taken;
   }
   FsError RewriteJournal(FsHandle handle, const std::string& content) override {
     const int fd = static_cast<int>(handle);
@@ -124,20 +92,12 @@ class WindowsLikeFiles final : public FileSystem {
       unlink(held->second.c_str());
       journals_.erase(held);
     }
-    inner_.Close(handle);
-  }
-  FsError List(const std::string& target, std::vector<std::string>& names) override {
-    return inner_.List(target, names);
-  }
-  std::string Identity(const std::string& path) override { return inner_.Identity(path); }
-  void RemoveStale(const std::string& path, const std::vector<std::string>& named, RemoveWhat what) override {
-    inner_.RemoveStale(path, named, what);
+    Inner().Close(handle);
   }
   // A killed run's journal stays, no longer held.
   void Forget() { journals_.clear(); }
 
  private:
-  FileSystem& inner_;
   std::map<FsHandle, std::string> journals_;
 };
 #endif

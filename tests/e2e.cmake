@@ -1,10 +1,6 @@
 # Real-window tests of the assembled program under a private Xvfb server.
-find_package(X11 REQUIRED)
-add_executable(window_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e_test.cpp
-                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_session.cpp
-                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/message_box.cpp
-                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/xdnd_source.cpp)
-target_link_libraries(window_e2e_test PRIVATE varnok_testsupport GTest::gtest_main X11::X11)
+add_executable(window_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e_test.cpp)
+target_link_libraries(window_e2e_test PRIVATE varnok_window_harness GTest::gtest_main)
 target_compile_options(window_e2e_test PRIVATE ${VARNOK_WARNINGS})
 if(TARGET program)
   add_dependencies(window_e2e_test program)

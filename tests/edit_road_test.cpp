@@ -12,7 +12,7 @@
 #include "platform/scan_codes.h"
 #include "platform/scripted/scripted_platform.h"
 #include "rules/tables.h"
-#include "screen/picture.h"
+#include "store/program_layout.h"
 #include "store/settings.h"
 #include "support/edit_script.h"
 #include "support/files.h"
@@ -34,7 +34,6 @@ class EditRoad : public ::testing::Test {
     if (!std::filesystem::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
     program_ = dir_.file("varnok");
     std::filesystem::copy_file(AssembledProgramPath(), program_);
-    SetProgramFile(program_);
   }
   TempDir dir_;
   std::string program_;
@@ -53,7 +52,7 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
     AddFrame(platform, std::nullopt, false, ScanEnter);
     AddFrame(platform, SaveSpot, true);
     AddFrame(platform, std::nullopt, false, ScanEscape);
-    ASSERT_EQ(RunScripted(platform), 0);
+    ASSERT_EQ(RunScripted(platform, program_), 0);
   }
 
   std::string rules = ReadFileText(dir_.file("RULES.INI"));
@@ -65,7 +64,7 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
   EXPECT_EQ(tank.find("DoubleOwned=yes"), std::string::npos);
 
   auto bytes = ReadFileBytes(program_);
-  size_t cost = ImageEnd() + PictureSize + InfantryBlockSize + sizeof(VehicleRecord) * 1 +
+  size_t cost = ImageEnd(program_) + PictureSize + InfantryBlockSize + sizeof(VehicleRecord) * 1 +
                 offsetof(VehicleRecord, Cost);
   ASSERT_LT(cost + 1, bytes.size());
   EXPECT_EQ(bytes[cost] | bytes[cost + 1] << 8, 900);
@@ -80,7 +79,7 @@ TEST_F(EditRoad, PriceTypedOnThePageReachesRulesIniAndTheProgramFile) {
   AddFrame(again, DefaultsSpot, true);
   AddFrame(again, std::nullopt, false);
   AddFrame(again, std::nullopt, false, ScanEscape);
-  ASSERT_EQ(RunScripted(again), 0);
+  ASSERT_EQ(RunScripted(again, program_), 0);
   const auto& screens = again.Screens();
   ASSERT_GE(screens.size(), 3u);
   const uint8_t* beforeDefaults = screens[screens.size() - 2].pixels.data();
@@ -151,7 +150,7 @@ TEST_P(TypedEntry, StoresWhatWasTypedOrKeepsThePrice) {
   AddFrame(platform, std::nullopt, false);
   AddFrame(platform, SaveSpot, true);
   AddFrame(platform, std::nullopt, false, Escape);
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program_), 0);
 
   ASSERT_TRUE(std::filesystem::exists(dir_.file("RULES.INI"))) << "the editor ended before Save";
   std::string unit = Section(ReadFileText(dir_.file("RULES.INI")), c.minigunner ? "[E1]" : "[1TNK]");

@@ -37,12 +37,12 @@ class ImportDrop : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
     std::filesystem::copy_file(AssembledProgramPath(), dir_.file("varnok"));
-    SetProgramFile(dir_.file("varnok"));
     programBytes_ = ReadFileBytes(dir_.file("varnok"));
     Boxes.clear();
     SetErrorDialog(RecordBox);
     unsetenv("VARNOK_NO_DIALOG");
   }
+  std::string program() const { return dir_.file("varnok"); }
   void TearDown() override {
     SetErrorDialog(nullptr);
     setenv("VARNOK_NO_DIALOG", "1", 1);
@@ -78,7 +78,7 @@ TEST_F(ImportDrop, ADroppedFileChangesTheOpenPageAtTheNextFrame) {
   AddFrame(platform, std::nullopt, false);
   Drop(platform, csv);
   AddFrame(platform, std::nullopt, false, ScanEscape);
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program()), 0);
 
   const auto& screens = platform.Screens();
   ASSERT_GE(screens.size(), 6u);
@@ -120,7 +120,7 @@ TEST_F(ImportDrop, ADropWhileThePromptIsOpenWaitsUntilItCloses) {
   AddFrame(platform, std::nullopt, false, static_cast<uint8_t>(ScanEnter | BreakBit));
   AddFrame(platform, std::nullopt, false);
   AddFrame(platform, std::nullopt, false, ScanEscape);
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program()), 0);
 
   // The prompt stored 5 first; only then did the import bring 900.
   auto five = std::find(costs.begin(), costs.end(), 5);
@@ -144,7 +144,7 @@ TEST_F(ImportDrop, ARefusedDropChangesNothingAndShowsTheFirstTenProblems) {
   Drop(platform, dir_.file("missing.ini"));
   AddFrame(platform, std::nullopt, false);
   AddFrame(platform, std::nullopt, false, ScanEscape);
-  ASSERT_EQ(RunScripted(platform), 0);  // the program went on to the Escape
+  ASSERT_EQ(RunScripted(platform, program()), 0);  // the program went on to the Escape
 
   EXPECT_EQ(VehicleTable[2].Cost, 700);
   EXPECT_EQ(BuildingTable[1].Power, -200);
@@ -175,7 +175,7 @@ TEST_F(ImportDrop, ADroppedFolderOrPipeIsRefusedAtOnceAndAGoodDropNamesItsChange
   AddFrame(platform, std::nullopt, false);
   AddFrame(platform, std::nullopt, false, ScanEscape);
   testing::internal::CaptureStderr();
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program()), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(Boxes.size(), 3u);
   EXPECT_EQ(Boxes[0].second, "cannot import " + dir_.file("folder.ini") + ": a directory, not a file\n");
@@ -207,7 +207,7 @@ TEST_F(ImportDrop, StartImportsComeAfterTheStoredTablesAndARefusalEndsWith65) {
     ScriptedPlatform platform;
     PastTitle(platform);
     AddFrame(platform, std::nullopt, false, ScanEscape);
-    ASSERT_EQ(RunScripted(platform, {first, second}), 0);
+    ASSERT_EQ(RunScripted(platform, program(), {first, second}), 0);
     EXPECT_EQ(VehicleTable[2].Cost, 950);
     EXPECT_EQ(VehicleTable[2].Speed, 12);
   }
@@ -215,7 +215,7 @@ TEST_F(ImportDrop, StartImportsComeAfterTheStoredTablesAndARefusalEndsWith65) {
     ScriptedPlatform platform;
     PastTitle(platform);
     AddFrame(platform, std::nullopt, false, ScanEscape);
-    EXPECT_EQ(RunScripted(platform, {first, File("c.ini", "[1TNK]\r\nCost=x\r\n")}), ExitRefused);
+    EXPECT_EQ(RunScripted(platform, program(), {first, File("c.ini", "[1TNK]\r\nCost=x\r\n")}), ExitRefused);
     EXPECT_EQ(platform.videoMode, 3);  // no window
     EXPECT_EQ(platform.screenUpdates, 0);
   }
@@ -235,7 +235,7 @@ TEST_F(ImportDrop, ADroppedFileWithOtherSectionsSaysInOneLineWhatASaveDoesWithTh
   Drop(platform, units);
   AddFrame(platform, std::nullopt, false, ScanEscape);
   testing::internal::CaptureStderr();
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program()), 0);
   const std::string err = testing::internal::GetCapturedStderr();
 
   const size_t summary = err.find("Imported mine.ini: ");
@@ -271,7 +271,7 @@ TEST_F(ImportDrop, ASaveAfterAnImportWithOtherSectionsSaysOnceThatTheyAreNotWrit
   }
   AddFrame(platform, std::nullopt, false, ScanEscape);
   testing::internal::CaptureStderr();
-  ASSERT_EQ(RunScripted(platform, {mine}), 0);
+  ASSERT_EQ(RunScripted(platform, program(), {mine}), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   const size_t others = err.find("mine.ini: its other ");
   const size_t at = err.find(note + "\n");

@@ -156,7 +156,6 @@ TEST_P(MenuSessions, EachFrameEndsInItsState) {
   const Session& session = GetParam();
   TempDir dir;
   MakeProgramFile(dir.file("varnok"));
-  SetProgramFile(dir.file("varnok"));
   ScopedCwd cwd(dir.path());
 
   ScriptedPlatform platform;
@@ -188,7 +187,7 @@ TEST_P(MenuSessions, EachFrameEndsInItsState) {
   escape.move = std::make_pair(150, 100);
   platform.Add(escape);
 
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, dir.file("varnok")), 0);
   ASSERT_EQ(seen.size(), stepFrames.back() + 1);
   // The frame time is what a frame without a pause takes; a pause adds to it (give or
   // take the wait for the next retrace).

@@ -13,40 +13,23 @@
 #include "screen/font.h"
 #include "screen/frames.h"
 #include "screen/press_pacing.h"
+#include "support/forwarding_platform.h"
 #include "support/screen_text.h"
 
 namespace {
 
 // The scripted platform with the button held by the test and every wait logged.
-class Probe final : public PlatformBackend {
+class Probe final : public ForwardingBackend {
  public:
+  Probe() : ForwardingBackend(inner) {}
   ScriptedPlatform inner;
   bool button = false;
   uint32_t presses = 0;  // each pass with the button held is a press of its own
   std::function<void()> onPageWait;  // called at every 100 ms wait
   int pageWaits = 0;
 
-  uint16_t MouseReset() override { return inner.MouseReset(); }
-  void SetVideoMode(int mode) override { inner.SetVideoMode(mode); }
-  void WaitRetrace() override { inner.WaitRetrace(); }
-  void SetPaletteEntry(uint8_t i, uint8_t r, uint8_t g, uint8_t b) override {
-    inner.SetPaletteEntry(i, r, g, b);
-  }
-  void ShowFrame(const uint8_t* frame) override { inner.ShowFrame(frame); }
   bool ButtonDown() override { return button; }
   uint32_t ButtonPresses() override { return presses; }
-  void ReadMouse(uint16_t& x, uint16_t& y) override { inner.ReadMouse(x, y); }
-  void SetMousePosition(int x, int y) override { inner.SetMousePosition(x, y); }
-  void ForgetClicks() override { inner.ForgetClicks(); }
-  void SetMouseWindow(int x1, int y1, int x2, int y2) override {
-    inner.SetMouseWindow(x1, y1, x2, y2);
-  }
-  uint8_t ReadScanCode() override { return inner.ReadScanCode(); }
-  bool ReadKey(uint8_t& code) override { return inner.ReadKey(code); }
-  bool KeyWaiting() override { return inner.KeyWaiting(); }
-  void FlushKeyboardBuffer() override { inner.FlushKeyboardBuffer(); }
-  uint32_t ElapsedMs() override { return inner.ElapsedMs(); }
-  void SetWindowTitle(const char* title) override { inner.SetWindowTitle(title); }
   void DelayMs(uint16_t ms) override {
     if (ms == 100) {
       ++pageWaits;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rules/tables.h"
-#include "screen/picture.h"
+#include "store/program_layout.h"
 #include "store/settings.h"
 #include "support/bytes.h"
 #include "support/files.h"
@@ -97,7 +97,6 @@ class PeImageEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     program_ = dir_.file("varnok.exe");
-    SetProgramFile(program_);
   }
   TempDir dir_;
   std::string program_;
@@ -108,17 +107,15 @@ TEST_F(PeImageEnd, FixtureFiles) {
     SCOPED_TRACE(c.name);
     WriteFileBytes(program_, c.file);
     if (c.code == 0)
-      EXPECT_EQ(ImageEnd(), c.end);
+      EXPECT_EQ(ImageEnd(program_), c.end);
     else
-      EXPECT_EXIT(ImageEnd(), ::testing::ExitedWithCode(c.code), "cut short");
+      EXPECT_EXIT(ImageEnd(program_), ::testing::ExitedWithCode(c.code), "cut short");
   }
 }
 
 TEST_F(PeImageEnd, LinkedProgramEndsAtItsSizeAndCarriesThePictureThere) {
-  SetProgramFile(VARNOK_IMAGE_FILE);
-  EXPECT_EQ(uint64_t{ImageEnd()}, std::filesystem::file_size(VARNOK_IMAGE_FILE));
-  SetProgramFile(AssembledProgramPath());
-  const uint32_t end = ImageEnd();
+  EXPECT_EQ(uint64_t{ImageEnd(VARNOK_IMAGE_FILE)}, std::filesystem::file_size(VARNOK_IMAGE_FILE));
+  const uint32_t end = ImageEnd(AssembledProgramPath());
   const Bytes bytes = ReadFileBytes(AssembledProgramPath());
   ASSERT_EQ(bytes.size(), uint64_t{end} + PictureSize);
   EXPECT_EQ(std::string(bytes.begin() + end, bytes.begin() + end + 6), "ORBGIF");
@@ -128,24 +125,24 @@ TEST_F(PeImageEnd, LinkedProgramEndsAtItsSizeAndCarriesThePictureThere) {
 TEST_F(PeImageEnd, SettingsBlockLiesBehindThePictureAndSurvivesSaves) {
   const Bytes image = PeImage({true, 0x400, {{0x400, 0x200}}, 0x600, 4, 0x20, 0x600 + 72 + 0x20});
   Bytes picture = Pattern(PictureSize, 9);
-  std::memcpy(picture.data(), "ORBGIF", 6);
+  std::memcpy(picture.data(), PictureMagic, 6);
   Bytes file = image;
   file.insert(file.end(), picture.begin(), picture.end());
   WriteFileBytes(program_, file);
 
-  LoadSettings();  // exact size: the defaults
+  LoadSettings(program_);  // exact size: the defaults
   InfantryTable[1].Cost = 1234;
   VehicleTable[2].Cost = 900;
-  SaveSettings();
+  SaveSettings(program_);
   Bytes saved = ReadFileBytes(program_);
   ASSERT_EQ(saved.size(), file.size() + SettingsBlockSize);
   EXPECT_TRUE(std::equal(file.begin(), file.end(), saved.begin()));
 
   RestoreDefaults();
-  LoadSettings();
+  LoadSettings(program_);
   EXPECT_EQ(InfantryTable[1].Cost, 1234);
   EXPECT_EQ(VehicleTable[2].Cost, 900);
-  SaveSettings();
+  SaveSettings(program_);
   EXPECT_EQ(ReadFileBytes(program_), saved);
   RestoreDefaults();
 }

@@ -1,4 +1,5 @@
 #include "screen/picture.h"
+#include "store/program_layout.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "base/runtime_error.h"
 #include "platform/platform.h"
+#include "platform/scripted/null_platform.h"
 #include "store/settings.h"
 #include "support/files.h"
 #include "support/gif_streams.h"
@@ -26,33 +28,16 @@ constexpr size_t Frame = 64000;
 constexpr uint8_t Untouched = 0xA5;
 
 // Records the palette writes; everything else is inert.
-class PaletteRecorder final : public PlatformBackend {
+class PaletteRecorder final : public NullPlatform {
  public:
   struct Entry {
     int index, red, green, blue;
     bool operator==(const Entry&) const = default;
   };
   std::vector<Entry> writes;
-  uint16_t MouseReset() override { return 1; }
-  void SetVideoMode(int) override {}
-  void WaitRetrace() override {}
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override {
     writes.push_back({index, red, green, blue});
   }
-  void ShowFrame(const uint8_t*) override {}
-  bool ButtonDown() override { return false; }
-  uint32_t ButtonPresses() override { return 0; }
-  void ReadMouse(uint16_t&, uint16_t&) override {}
-  void SetMousePosition(int, int) override {}
-  void ForgetClicks() override {}
-  void SetMouseWindow(int, int, int, int) override {}
-  uint8_t ReadScanCode() override { return 0; }
-  bool ReadKey(uint8_t&) override { return false; }
-  bool KeyWaiting() override { return false; }
-  void FlushKeyboardBuffer() override {}
-  void DelayMs(uint16_t) override {}
-  uint32_t ElapsedMs() override { return 0; }
-  void SetWindowTitle(const char*) override {}
 };
 
 class PictureTest : public ::testing::Test {
@@ -166,8 +151,7 @@ TEST_F(PictureTest, ProgramFileCarriesTheTitlePicture) {
   ASSERT_EQ(program.bytes.size(), program.imageEnd + PictureSize);
   std::vector<uint8_t> image = ReadFileBytes(std::string(VARNOK_BINARY_DIR) + "/varnok_image");
   ASSERT_TRUE(std::equal(image.begin(), image.end(), program.bytes.begin())) << "image changed";
-  SetProgramFile(AssembledProgramPath());
-  EXPECT_EQ(ImageEnd(), program.imageEnd) << "the picture is not where the program looks for it";
+  EXPECT_EQ(ImageEnd(AssembledProgramPath()), program.imageEnd) << "the picture is not where the program looks for it";
 
   std::vector<uint8_t> picture = program.Picture();
   EXPECT_EQ(std::string(picture.begin(), picture.begin() + 6), "ORBGIF");
@@ -184,7 +168,7 @@ TEST_F(PictureTest, ProgramFileCarriesTheTitlePicture) {
   EXPECT_TRUE(recorder.writes.empty()) << "the image start is not a picture";
   pixels = Load(picture, true, 0);
   std::vector<uint8_t> atImageEnd(Frame, Untouched);
-  LoadPicture(AssembledProgramPath().c_str(), "ORBGIF", atImageEnd.data(), 320, false,
+  LoadPicture(AssembledProgramPath().c_str(), PictureMagic, atImageEnd.data(), 320, false,
               static_cast<uint32_t>(program.imageEnd));
   EXPECT_EQ(atImageEnd, pixels);
 

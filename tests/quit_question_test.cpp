@@ -35,10 +35,10 @@ using Reply = std::optional<Answer>;
 class LossQuestion : public ::testing::Test {
  protected:
   void SetUp() override {
-    MakeProgramFile(dir_.file("varnok"));
-    SetProgramFile(dir_.file("varnok"));
+    MakeProgramFile(program());
     unsetenv("VARNOK_NO_DIALOG");
   }
+  std::string program() const { return dir_.file("varnok"); }
   void TearDown() override { setenv("VARNOK_NO_DIALOG", "1", 1); }
 
   // The reply to every box the run asks in; with no box, none is asked.
@@ -131,7 +131,7 @@ TEST_P(Quitting, AsksOnlyWhenSomethingIsUnsaved) {
       std::filesystem::remove(rules);
     }
   };
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program()), 0);
 
   const int savesBefore = c.before == Before::EditAndSave ? 1 : 0;
   EXPECT_EQ(saves, savesBefore + (c.ends ? 0 : 1)) << (c.ends ? "the editor went on" : "the editor ended");
@@ -176,7 +176,7 @@ TEST_P(Defaults, AskBeforeDroppingWhatIsUnsaved) {
   // The end: tables that differ from the files then are asked about, and Yes ends.
   if (c.reply) platform.answers.push_back(Answer::Yes);
   platform.Add(Scan(ScanEscape));
-  ASSERT_EQ(RunScripted(platform), 0);
+  ASSERT_EQ(RunScripted(platform, program()), 0);
 
   const auto defaultsAsked = std::count_if(platform.questions.begin(), platform.questions.end(),
                                            [](const auto& q) { return q.second == DefaultsQuestion; });
@@ -209,7 +209,7 @@ TEST_F(LossQuestion, AKeyOrButtonHeldThroughTheBoxAsksOnce) {
       platform.At(400 * Ms, HostEvent::Press()).At(1400 * Ms, HostEvent::Release());
     Click(platform, SaveSpot);
     platform.Add(Scan(ScanEscape));  // all saved: ends without a question
-    ASSERT_EQ(RunScripted(platform), 0);
+    ASSERT_EQ(RunScripted(platform, program()), 0);
     EXPECT_EQ(platform.questions.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(Rules())) << "the editor ended before the Save";
   }

@@ -2,9 +2,8 @@
 # names the directory they are in; without it there is no such test.
 set(VARNOK_DIST_DIR "" CACHE PATH "Directory of the release files for the release tests (empty: none)")
 if(VARNOK_DIST_DIR)
-  add_executable(release_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/e2e/release_e2e_test.cpp
-                                  ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_session.cpp)
-  target_link_libraries(release_e2e_test PRIVATE varnok_testsupport GTest::gtest_main X11::X11)
+  add_executable(release_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/e2e/release_e2e_test.cpp)
+  target_link_libraries(release_e2e_test PRIVATE varnok_window_harness GTest::gtest_main)
   target_compile_options(release_e2e_test PRIVATE ${VARNOK_WARNINGS})
   # It compares the screen with the title picture drawn by this build.
   add_dependencies(release_e2e_test program)

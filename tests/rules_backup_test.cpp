@@ -34,13 +34,12 @@ class RulesBackup : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
     fs::copy_file(AssembledProgramPath(), dir_.file("varnok"));
-    SetProgramFile(dir_.file("varnok"));
     RestoreDefaults();
   }
   void Write(const std::string& text) { ReplaceFileBytes(dir_.file("RULES.INI"), {text.begin(), text.end()}); }
   // A Save in a child, so that its standard error can be read.
   ChildResult SaveInChild() {
-    ChildResult result = RunInChild([] { Save(); });
+    ChildResult result = RunInChild([this] { Save(dir_.file("varnok")); });
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     return result;
   }

@@ -41,7 +41,6 @@ class SaveSetup {
     InfantryTable[1].Cost = 1234;  // a saved block that differs from the defaults
     saved_ = WorkingTablesBlock();
     MakeProgramFile(program(), saved_);
-    SetProgramFile(program());
   }
   std::string programDir() const { return root_.file("program"); }
   std::string workDir() const { return root_.file("work"); }
@@ -54,9 +53,10 @@ class SaveSetup {
   ChildResult Run(ScriptedPlatform& platform, Bytes* tables = nullptr) {
     const std::string tablesFile = root_.file("tables");
     const std::string dir = workDir();
-    ChildResult r = RunInChild([&platform, dir, tablesFile] {
+    const std::string program = this->program();
+    ChildResult r = RunInChild([&platform, dir, tablesFile, program] {
       fs::current_path(dir);
-      const int code = RunScripted(platform);
+      const int code = RunScripted(platform, program);
       WriteFileBytes(tablesFile, WorkingTablesBlock());
       _exit(code);
     });

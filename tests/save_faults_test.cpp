@@ -288,8 +288,7 @@ std::vector<std::string> Leftovers(const std::string& dir) {
 
 // What a new start loads from the program file: Light tank's price.
 int16_t LoadedPrice(const std::string& program) {
-  SetProgramFile(program);
-  LoadSettings();
+  LoadSettings(program);
   return VehicleTable[2].Cost;
 }
 

@@ -26,6 +26,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include "support/x_client.h"
 // clang-format on
 
 // The GL driver keeps allocations past its unloading, where they cannot be told
@@ -163,14 +164,7 @@ class XClient {
 
   // What a window manager sends when the user closes the window.
   void RequestClose(::Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
+    SendWindowClose(display_, window);
     XSync(display_, False);
   }
 

@@ -15,10 +15,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "rules/tables.h"
-#include "screen/picture.h"
+#include "store/image_end.h"
+#include "store/program_layout.h"
 #include "support/bytes.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -104,7 +106,7 @@ Bytes ElfImage(const ElfLayout& l) {
 
 Bytes Picture() {
   Bytes p = Pattern(PictureSize, 3);
-  std::memcpy(p.data(), "ORBGIF", 6);
+  std::memcpy(p.data(), PictureMagic, 6);
   return p;
 }
 
@@ -161,7 +163,6 @@ class SettingsStore : public ::testing::Test {
  protected:
   void SetUp() override {
     program_ = dir_.file("varnok");
-    SetProgramFile(program_);
   }
   void Write(const Bytes& bytes) { WriteFileBytes(program_, bytes); }
   Bytes Read() const { return ReadFileBytes(program_); }
@@ -220,24 +221,43 @@ TEST_F(SettingsStore, ImageEndOfFixtures) {
     SCOPED_TRACE(c.name);
     Write(c.file);
     if (c.code == 0) {
-      EXPECT_EQ(ImageEnd(), c.end);
+      EXPECT_EQ(ImageEnd(program_), c.end);
     } else {
-      ChildResult r = RunInChild([] { ImageEnd(); });
+      ChildResult r = RunInChild([this] { ImageEnd(program_); });
       EXPECT_EQ(r.status, c.code);
       EXPECT_EQ(r.out, Report(c.code, "ImageEnd"));
     }
   }
 }
 
+// The form that gives the failure back: the same end or the same code, and the program goes on.
+TEST_F(SettingsStore, ImageEndFailuresGivenBackInsteadOfTheReport) {
+  for (const ImageEndCase& c : ImageEndCases()) {
+    SCOPED_TRACE(c.name);
+    Write(c.file);
+    InputFile file;
+    ASSERT_TRUE(TryOpenInput(file, program_, "test"));
+    testing::internal::CaptureStdout();
+    const std::variant<uint32_t, ImageEndFailure> found = TryImageEndOf(file);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no report";
+    if (c.code == 0) {
+      ASSERT_TRUE(std::holds_alternative<uint32_t>(found));
+      EXPECT_EQ(std::get<uint32_t>(found), c.end);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<ImageEndFailure>(found));
+      EXPECT_EQ(std::get<ImageEndFailure>(found).code, c.code);
+      EXPECT_NE(std::get<ImageEndFailure>(found).detail.find(program_), std::string::npos);
+    }
+  }
+}
+
 TEST_F(SettingsStore, ImageEndOfTheLinkedExecutableIsItsSize) {
-  SetProgramFile(VARNOK_IMAGE_FILE);
-  EXPECT_EQ(uint64_t{ImageEnd()}, std::filesystem::file_size(VARNOK_IMAGE_FILE));
+  EXPECT_EQ(uint64_t{ImageEnd(VARNOK_IMAGE_FILE)}, std::filesystem::file_size(VARNOK_IMAGE_FILE));
 }
 
 TEST_F(SettingsStore, AssembledProgramCarriesThePictureAtImageEnd) {
   if (!std::filesystem::exists(AssembledProgramPath())) GTEST_SKIP() << "program not assembled";
-  SetProgramFile(AssembledProgramPath());
-  const uint32_t end = ImageEnd();
+  const uint32_t end = ImageEnd(AssembledProgramPath());
   Bytes bytes = ReadFileBytes(AssembledProgramPath());
   ASSERT_GE(bytes.size(), uint64_t{end} + PictureSize);
   EXPECT_EQ(std::string(bytes.begin() + end, bytes.begin() + end + 6), "ORBGIF");
@@ -263,7 +283,7 @@ TEST_F(SettingsStore, LoadDecidesByExactSizeAndReadsTheBlockAtItsOffset) {
     SCOPED_TRACE(c.name);
     Write(c.file);
     SetTables(Pattern(SettingsBlockSize, 99));
-    LoadSettings();
+    LoadSettings(program_);
     EXPECT_EQ(CurrentTables(), c.tables);
     EXPECT_EQ(Read(), c.file);
   }
@@ -273,17 +293,17 @@ TEST_F(SettingsStore, FirstSaveGrowsTheFileLaterSavesOverwriteInPlace) {
   const Bytes start = Cat({ExampleImage(), Picture()});
   Write(start);
   ASSERT_EQ(chmod(program_.c_str(), 0751), 0);
-  LoadSettings();
+  LoadSettings(program_);
 
   const Bytes first = Pattern(SettingsBlockSize, 1);
   SetTables(first);
-  SaveSettings();
+  SaveSettings(program_);
   EXPECT_EQ(Read(), Cat({start, first}));
   ASSERT_EQ(Read().size(), uint64_t{ExampleOffset} + SettingsBlockSize);
 
   const Bytes second = Pattern(SettingsBlockSize, 2);
   SetTables(second);
-  SaveSettings();
+  SaveSettings(program_);
   EXPECT_EQ(Read(), Cat({start, second}));
 
   struct stat st;
@@ -292,7 +312,7 @@ TEST_F(SettingsStore, FirstSaveGrowsTheFileLaterSavesOverwriteInPlace) {
   EXPECT_EQ(DirectoryEntries(dir_.path()), std::vector<std::string>{"varnok"});
 
   SetTables(Bytes(SettingsBlockSize, 0));  // a restart begins with zeroed tables
-  LoadSettings();
+  LoadSettings(program_);
   EXPECT_EQ(CurrentTables(), second);
 }
 
@@ -313,7 +333,7 @@ TEST_F(SettingsStore, SaveKeepsEverythingAroundTheBlock) {
     Write(c.file);
     const Bytes tables = Pattern(SettingsBlockSize, 6);
     SetTables(tables);
-    SaveSettings();
+    SaveSettings(program_);
     EXPECT_EQ(Read(), Cat({head, tables, c.tail}));
   }
 }
@@ -324,20 +344,20 @@ TEST_F(SettingsStore, SavedTablesSurviveARestartOfTheRealProgramFile) {
   const Bytes start = Cat({image, Picture()});
   Write(start);
   ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
-  LoadSettings();
+  LoadSettings(program_);
   EXPECT_EQ(CurrentTables(), DefaultTables());
 
   const Bytes tables = Pattern(SettingsBlockSize, 12);
   SetTables(tables);
-  SaveSettings();
+  SaveSettings(program_);
   const Bytes after = Read();
   ASSERT_EQ(after.size(), image.size() + PictureSize + SettingsBlockSize);
   EXPECT_TRUE(std::equal(start.begin(), start.end(), after.begin()));
   EXPECT_TRUE(std::equal(tables.begin(), tables.end(), after.begin() + static_cast<long>(start.size())));
 
-  ChildResult r = RunInChild([] {
+  ChildResult r = RunInChild([this] {
     SetTables(Bytes(SettingsBlockSize, 0));
-    LoadSettings();
+    LoadSettings(program_);
     _exit(CurrentTables() == Pattern(SettingsBlockSize, 12) ? 42 : 43);
   });
   EXPECT_EQ(r.status, 42);
@@ -373,14 +393,13 @@ TEST_F(SettingsStore, FailuresEndWithTheirCodeAndLoseNothing) {
       ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
     }
     ASSERT_EQ(chmod(dir.path().c_str(), c.dirMode), 0);
-    SetProgramFile(path);
     const bool save = c.save;
-    ChildResult r = RunInChild([save] {
+    ChildResult r = RunInChild([save, path] {
       SetTables(Pattern(SettingsBlockSize, 77));
       if (save)
-        SaveSettings();
+        SaveSettings(path);
       else
-        LoadSettings();
+        LoadSettings(path);
     });
     EXPECT_EQ(r.status, c.code);
     EXPECT_EQ(r.out, Report(c.code, save ? "SaveSettings" : "LoadSettings"));
@@ -427,11 +446,12 @@ TEST_F(SettingsStore, RefusalsNameTheFileAndTheReasonOnStandardError) {
     ASSERT_EQ(chmod(dir.c_str(), c.dirMode), 0);
     const bool asNobody = c.asNobody;
     const std::string path = dir;
-    ChildResult r = RunInChild([asNobody, path] {
+    const std::string program = program_;
+    ChildResult r = RunInChild([asNobody, path, program] {
       if (asNobody && !BecomeNobody()) _exit(90);
       // The temporary directories above may be closed to other users.
       if (asNobody && access(path.c_str(), X_OK) != 0) _exit(77);
-      LoadSettings();
+      LoadSettings(program);
     });
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     if (r.status == 77) continue;
@@ -449,7 +469,7 @@ TEST_F(SettingsStore, SaveByRootKeepsTheOwnerGroupAndModeOfTheProgramFile) {
   ASSERT_EQ(chown(program_.c_str(), Nobody, Nobody), 0);
   ASSERT_EQ(chmod(program_.c_str(), 0754), 0);
   SetTables(Pattern(SettingsBlockSize, 5));
-  SaveSettings();
+  SaveSettings(program_);
   struct stat st;
   ASSERT_EQ(stat(program_.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, Nobody);
@@ -465,11 +485,11 @@ TEST_F(SettingsStore, SaveOnAFullDiskLeavesTheProgramFileAndNoTemporaryFile) {
   for (rlim_t limit : limits) {
     SCOPED_TRACE(limit);
     Write(file);
-    ChildResult r = RunInChild([limit] {
+    ChildResult r = RunInChild([this, limit] {
       struct rlimit rl = {limit, limit};
       if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(99);
       SetTables(Pattern(SettingsBlockSize, 55));
-      SaveSettings();
+      SaveSettings(program_);
     });
     EXPECT_EQ(r.status, 101);
     EXPECT_EQ(r.out, Report(101, "SaveSettings"));
@@ -486,11 +506,9 @@ TEST_F(SettingsStore, ManySavesLeakNoDescriptorAndEqualOneSave) {
   const Bytes tables = Pattern(SettingsBlockSize, 31);
   SetTables(tables);
 
-  SetProgramFile(once);
-  SaveSettings();
-  SetProgramFile(program_);
+  SaveSettings(once);
   const int before = OpenDescriptors();
-  for (int i = 0; i < 2000; ++i) SaveSettings();
+  for (int i = 0; i < 2000; ++i) SaveSettings(program_);
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_EQ(Read(), ReadFileBytes(once));
   EXPECT_EQ(DirectoryEntries(dir_.path()), (std::vector<std::string>{"once", "varnok"}));
@@ -503,16 +521,14 @@ TEST(ProgramFile, SavesReplaceTheRunningExecutable) {
   if (role) {
     const std::string own = ResolveProgramFile("argument-zero-is-not-used");
     EXPECT_EQ(own, role);
-    SetProgramFile(own);
-    LoadSettings();
+    LoadSettings(own);
     EXPECT_EQ(CurrentTables(), DefaultTables());
     SetTables(Pattern(SettingsBlockSize, 17));
-    SaveSettings();
-    // The running image is the old, unlinked file; the kept path names the new one.
+    SaveSettings(own);
+    // The running image is the old, unlinked file; the path names the new one.
     EXPECT_EQ(std::filesystem::read_symlink("/proc/self/exe").string(), own + " (deleted)");
-    EXPECT_EQ(ProgramFile(), own);
     SetTables(Pattern(SettingsBlockSize, 18));
-    SaveSettings();
+    SaveSettings(own);
     return;
   }
   TempDir dir;

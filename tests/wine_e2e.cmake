@@ -4,11 +4,8 @@ set(VARNOK_WINDOWS_PROGRAM "" CACHE FILEPATH "varnok.exe for the Wine window tes
 if(VARNOK_WINDOWS_PROGRAM)
   # Its build also makes the helper that holds a file open (tools/build-windows.sh --tests).
   get_filename_component(VARNOK_WINDOWS_DIR "${VARNOK_WINDOWS_PROGRAM}" DIRECTORY)
-  add_executable(wine_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wine_e2e_test.cpp
-                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_session.cpp
-                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/message_box.cpp
-                               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/xdnd_source.cpp)
-  target_link_libraries(wine_e2e_test PRIVATE varnok_testsupport GTest::gtest_main X11::X11)
+  add_executable(wine_e2e_test ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wine_e2e_test.cpp)
+  target_link_libraries(wine_e2e_test PRIVATE varnok_window_harness GTest::gtest_main)
   target_compile_options(wine_e2e_test PRIVATE ${VARNOK_WARNINGS})
   target_compile_definitions(wine_e2e_test PRIVATE
     VARNOK_WINDOWS_PROGRAM="${VARNOK_WINDOWS_PROGRAM}"

@@ -7,9 +7,7 @@
 // The new file is written beside the output and renamed into place with the old file's
 // permissions. An old file whose image cannot be read, or that is shorter than its image
 // and picture, is kept aside as <program>.unreadable-<time> and never dropped.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,13 +19,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/files.h"
 #include "store/image_end.h"
+#include "store/program_layout.h"
 
 namespace {
-constexpr size_t PictureSize = 27784;
 constexpr const char* Tool = "append_picture";
 
 bool ReadAll(const char* path, std::vector<char>& bytes) {
@@ -37,44 +36,20 @@ bool ReadAll(const char* path, std::vector<char>& bytes) {
   return !in.bad();
 }
 
-// The image end of an existing program file, read by the editor's own code. That code
-// ends the process on a damaged file, so it runs in a child; false when it could not say.
+// The image end of an existing program file, read by the editor's own code; false (with
+// the reason on standard error) when it cannot say.
 bool ImageEndOfFile(const std::string& path, uint64_t& end) {
-  int channel[2];
-  if (pipe(channel) != 0) return false;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) {
-    close(channel[0]);
-    close(channel[1]);
+  InputFile file;
+  if (!TryOpenInput(file, path, Tool)) {
+    std::fprintf(stderr, "%s: cannot open %s: %s\n", Tool, path.c_str(), std::strerror(errno));
     return false;
   }
-  if (child == 0) {
-    close(channel[0]);
-    // The report line is for the editor's user; the reason line on stderr stays.
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
-    InputFile file;
-    OpenInput(file, path, Tool);
-    const uint32_t value = ImageEndOf(file);
-    const bool sent = write(channel[1], &value, sizeof value) == static_cast<ssize_t>(sizeof value);
-    _exit(sent ? 0 : 1);
+  const auto found = TryImageEndOf(file);
+  if (const auto* failure = std::get_if<ImageEndFailure>(&found)) {
+    std::fprintf(stderr, "%s: %s\n", Tool, failure->detail.c_str());
+    return false;
   }
-  close(channel[1]);
-  uint32_t value = 0;
-  size_t got = 0;
-  while (got < sizeof value) {
-    const ssize_t n = read(channel[0], reinterpret_cast<char*>(&value) + got, sizeof value - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(channel[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (got != sizeof value || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  end = value;
+  end = std::get<uint32_t>(found);
   return true;
 }
 
@@ -125,7 +100,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!ReadAll(argv[2], picture) || picture.size() != PictureSize) {
-    std::fprintf(stderr, "%s: %s is not a %zu-byte title picture\n", Tool, argv[2], PictureSize);
+    std::fprintf(stderr, "%s: %s is not a %zu-byte title picture\n", Tool, argv[2], size_t{PictureSize});
     return 1;
   }
 

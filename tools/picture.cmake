@@ -20,6 +20,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   target_include_directories(varnok_title_palette PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(varnok_title_palette PRIVATE ${VARNOK_WARNINGS})
   target_link_libraries(picture_encode PRIVATE varnok_title_palette)
+  target_include_directories(picture_encode PRIVATE ${CMAKE_SOURCE_DIR}/src)
 endif()
 
 set(VARNOK_TITLE_INDICES ${CMAKE_BINARY_DIR}/title.idx)

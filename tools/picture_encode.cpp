@@ -1,19 +1,20 @@
 // Encodes 64000 palette indices (320x200, row by row) into the program's stored
-// title picture: the GIF87a layout under the "ORBGIF" magic, one image, LZW data in
-// sub-blocks of at most 255 bytes, then filler up to exactly 27,784 bytes.
+// title picture: the GIF87a layout under the program's own magic, one image, LZW data in
+// sub-blocks of at most 255 bytes, then filler up to the picture's fixed size.
 //   picture_encode <indices.raw> <picture.out>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "store/program_layout.h"
 #include "tools/title_palette.h"
 
 namespace {
 constexpr int Width = 320;
 constexpr int Height = 200;
-constexpr size_t PictureSize = 27784;
 constexpr int MinimumCodeSize = 8;
 constexpr int MaxCode = 4095;
 constexpr uint8_t Filler = 0;
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<uint8_t> file = {'O', 'R', 'B', 'G', 'I', 'F'};
+  std::vector<uint8_t> file(PictureMagic, PictureMagic + std::strlen(PictureMagic));
   Word(file, Width);
   Word(file, Height);
   file.push_back(0xD7);  // palette present, 8-bit resolution, 256 entries
@@ -130,10 +131,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "picture_encode: the title picture encodes to %zu bytes, %zu more than the "
                  "%zu bytes the program file reserves for it; simplify the picture\n",
-                 file.size(), file.size() - PictureSize, PictureSize);
+                 file.size(), file.size() - PictureSize, size_t{PictureSize});
     return 1;
   }
-  std::printf("picture_encode: %zu bytes of %zu used\n", file.size(), PictureSize);
+  std::printf("picture_encode: %zu bytes of %zu used\n", file.size(), size_t{PictureSize});
   file.resize(PictureSize, Filler);
 
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

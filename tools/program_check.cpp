@@ -12,6 +12,7 @@
 
 #include "rules/tables.h"
 #include "screen/picture.h"
+#include "store/program_layout.h"
 #include "store/settings.h"
 
 namespace {
@@ -27,18 +28,17 @@ bool Check(const std::string& program, const std::string& indicesPath) {
   const std::vector<char> indices{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (indices.size() != FrameBytes) return Fail(indicesPath, "is not a 320x200 picture");
 
-  SetProgramFile(program);
-  const uint64_t end = ImageEnd();
-  if (std::filesystem::file_size(program) != end + PictureSize)
+  const uint32_t end = ImageEnd(program);
+  if (std::filesystem::file_size(program) != SettingsOffset(end))
     return Fail(program, "does not end with its title picture (a settings block or other bytes follow)");
 
   // Filled with what the picture never holds, so that a picture not found shows.
   std::vector<uint8_t> frame(FrameBytes, 0xFF);
-  LoadPicture(program.c_str(), "ORBGIF", frame.data(), 320, false, static_cast<uint32_t>(end));
+  LoadPicture(program.c_str(), PictureMagic, frame.data(), 320, false, end);
   if (std::memcmp(frame.data(), indices.data(), FrameBytes) != 0)
     return Fail(program, "does not show the title picture behind its image");
 
-  LoadSettings();
+  LoadSettings(program);
   if (std::memcmp(&InfantryTable[1], &DefaultInfantry[1], sizeof(InfantryRecord) * InfantryCount) != 0 ||
       std::memcmp(&VehicleTable[1], &DefaultVehicles[1], sizeof(VehicleRecord) * VehicleCount) != 0 ||
       std::memcmp(&BuildingTable[1], &DefaultBuildings[1], sizeof(BuildingRecord) * BuildingCount) != 0)

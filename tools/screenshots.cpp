@@ -12,7 +12,6 @@
 
 #include "editor/screens.h"
 #include "platform/scripted/scripted_platform.h"
-#include "store/settings.h"
 #include "support/files.h"
 #include "support/frame_png.h"
 #include "support/scripted_run.h"
@@ -101,7 +100,6 @@ int Run(const std::string& programFile, const std::string& outputDir) {
   TempDir dir;
   const std::string program = dir.file("varnok");
   std::filesystem::copy_file(programFile, program);
-  SetProgramFile(program);
   ScopedCwd cwd(dir.path());
 
   ScriptedPlatform platform;
@@ -127,7 +125,7 @@ int Run(const std::string& programFile, const std::string& outputDir) {
 
   int code = -1;
   try {
-    code = RunScripted(platform);
+    code = RunScripted(platform, program);
   } catch (const ScriptExhausted&) {
     failure += "the program wanted more frames than the script has\n";
   }

@@ -23,6 +23,7 @@
 #include "screen/pointer.h"
 #include "screen/press_pacing.h"
 #include "store/save.h"
+#include "store/program_layout.h"
 #include "store/settings.h"
 
 namespace {
@@ -51,27 +52,46 @@ struct CommandButton {
   void (*run)();   // nullptr: Quit, tested at the end of the frame
 };
 
-// The exit code at Quit: the code of the last failed Save, unless a Save succeeded since.
-int ExitCode = 0;
-// The tables as the files hold them, as far as this run knows: loaded, or last saved.
-TablesImage SavedTables{};
-bool TitleMarked = false;
+void SaveButton();
+void DefaultsButton();
+
+// The Defaults action box stops at column 229 while its highlight reaches 234.
+constexpr CommandButton CommandButtons[] = {
+    {"Defaults", {192, 185, 230, 197}, 197, 187, {199, 169, 235, 200}, {199, 169, 230, 197},
+     DefaultsButton},
+    {"Save", {252, 185, 270, 197}, 255, 187, {239, 169, 275, 200}, {239, 169, 275, 200}, SaveButton},
+    {"Quit", {292, 185, 310, 197}, 295, 187, {279, 169, 315, 200}, {}, nullptr},
+};
+
+// What a run of the editor keeps from frame to frame, made fresh by every start.
+struct RunState {
+  std::string programFile;
+  // The exit code at Quit: the code of the last failed Save, unless a Save succeeded since.
+  int exitCode = 0;
+  // The tables as the files hold them, as far as this run knows: loaded, or last saved.
+  TablesImage savedTables{};
+  bool titleMarked = false;
+  // Save and Defaults act once per press: a held Save replaces the files once.
+  OncePerPress commandPresses[std::size(CommandButtons)];
+};
+// The run under way (the hosts' Save and Reset act on it).
+RunState* Run = nullptr;
 
 // A failure anywhere leaves the old files, reported, and the editor goes on with its
 // tables, so that the user can free the file or the disk and Save again.
 void SaveButton() {
   const RecoverableFailures recoverable;
   try {
-    Save();
-    ExitCode = 0;
-    SavedTables = WorkingTables();
+    Save(Run->programFile);
+    Run->exitCode = 0;
+    Run->savedTables = WorkingTables();
     ReportUnwrittenSections();
   } catch (const ReportedFailure& failure) {
-    ExitCode = failure.code;
+    Run->exitCode = failure.code;
   }
 }
 
-bool Unsaved() { return WorkingTables() != SavedTables; }
+bool Unsaved() { return Run != nullptr && WorkingTables() != Run->savedTables; }
 
 // Before a step that drops what no Save has written: true when it may go on (nothing to
 // lose, no box to ask in, or the user said Yes).
@@ -88,17 +108,6 @@ void DefaultsButton() {
   if (MayDropUnsaved(DefaultsQuestion)) RestoreDefaults();
 }
 
-// The Defaults action box stops at column 229 while its highlight reaches 234.
-constexpr CommandButton CommandButtons[] = {
-    {"Defaults", {192, 185, 230, 197}, 197, 187, {199, 169, 235, 200}, {199, 169, 230, 197},
-     DefaultsButton},
-    {"Save", {252, 185, 270, 197}, 255, 187, {239, 169, 275, 200}, {239, 169, 275, 200}, SaveButton},
-    {"Quit", {292, 185, 310, 197}, 295, 187, {279, 169, 315, 200}, {}, nullptr},
-};
-
-// Save and Defaults act once per press: a held Save replaces the files once.
-OncePerPress CommandPresses[std::size(CommandButtons)];
-
 bool InBox(const Box& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
 
 void DrawAndTestButtons() {
@@ -106,15 +115,15 @@ void DrawAndTestButtons() {
     const CommandButton& button = CommandButtons[i];
     DrawPanel(button.panel.x1, button.panel.y1, button.panel.x2, button.panel.y2, BackBuffer);
     DrawText(button.textX, button.textY, InBox(button.highlight) ? 62 : 31, button.label);
-    if (button.run && ButtonDown() && InBox(button.action) && CommandPresses[i].Take()) button.run();
+    if (button.run && ButtonDown() && InBox(button.action) && Run->commandPresses[i].Take()) button.run();
   }
 }
 
 // The title carries a mark while the working tables differ from what the files hold.
 void ShowUnsavedMark() {
   const bool unsaved = Unsaved();
-  if (unsaved == TitleMarked) return;
-  TitleMarked = unsaved;
+  if (unsaved == Run->titleMarked) return;
+  Run->titleMarked = unsaved;
   SetWindowTitle(unsaved ? (std::string(ProgramTitle) + UnsavedMark).c_str() : ProgramTitle);
 }
 
@@ -123,44 +132,66 @@ void PrintNoMouse() {
   std::fflush(stdout);
 }
 
+// The screens' state of a run before its first frame, as at every program start.
+void StartScreensFresh() {
+  MenuState = 0;
+  SelectedItem = 0;
+  VehicleListPage = 0;
+  BuildingListPage = 0;
+  ResetPointerCycle();
+  ForgetPress();
+  ForgetUnwrittenSections();
+}
+
+// Start-up to the first frame: false when the run ends before it (no mouse, or a start
+// import refused), with the exit code in code.
+bool StartRun(const std::vector<std::string>& startImports, int& code) {
+  MouseReset();
+  if (!MousePresent) {
+    PrintNoMouse();
+    code = 1;
+    return false;
+  }
+  AllocateFrames();
+  LoadTables(Run->programFile);  // still in text mode: a failure is reported on the text screen
+  Run->savedTables = WorkingTables();
+  for (const std::string& path : startImports)
+    if (!ImportRulesFile(path, true)) {
+      code = ExitRefused;
+      return false;
+    }
+  ShowUnsavedMark();  // the window opens with its title as it should be
+  SetCloseQuestion(CloseMayEnd);
+  SetVideoMode(GraphicsMode);
+  CutFont();
+  LoadPicture(Run->programFile.c_str(), PictureMagic, PictureBuffer, ScreenWidth, true, ImageEnd(Run->programFile));
+  return true;
+}
+
 }  // namespace
 
-void PressSave() { SaveButton(); }
+void PressSave() {
+  if (Run) SaveButton();
+}
 
-void TablesStored() { SavedTables = WorkingTables(); }
+void TablesStored() {
+  if (Run) Run->savedTables = WorkingTables();
+}
 
 bool QuitRequested() {
   // Quit has no right or bottom bound, and starts left of its highlight.
   return (ButtonDown() && MouseX > 276 && MouseY > 169) || ReadScanCode() == ScanEscape;
 }
 
-int VarnokMain(const std::vector<std::string>& startImports) {
-  // The screen state starts cleared, as at every program start.
-  MenuState = 0;
-  SelectedItem = 0;
-  VehicleListPage = 0;
-  BuildingListPage = 0;
-  ExitCode = 0;
-  TitleMarked = false;
-  ForgetPress();
-  ForgetUnwrittenSections();
-
-  MouseReset();
-  if (!MousePresent) {
-    PrintNoMouse();
-    return 1;
-  }
-
-  AllocateFrames();
-  LoadTables();  // still in text mode: a failure is reported on the text screen
-  SavedTables = WorkingTables();
-  for (const std::string& path : startImports)
-    if (!ImportRulesFile(path, true)) return ExitRefused;
-  ShowUnsavedMark();  // the window opens with its title as it should be
-  SetCloseQuestion(CloseMayEnd);
-  SetVideoMode(GraphicsMode);
-  CutFont();
-  LoadPicture(ProgramFile().c_str(), "ORBGIF", PictureBuffer, ScreenWidth, true, ImageEnd());
+int VarnokMain(const std::string& programFile, const std::vector<std::string>& startImports) {
+  RunState run;
+  run.programFile = programFile;
+  Run = &run;
+  struct EndRun {
+    ~EndRun() { Run = nullptr; }
+  } endRun;
+  StartScreensFresh();
+  if (int code = 0; !StartRun(startImports, code)) return code;
 
   // Title: shown at least once; a waiting key stays in the buffer.
   do {
@@ -185,5 +216,5 @@ int VarnokMain(const std::vector<std::string>& startImports) {
 
   SetCloseQuestion(nullptr);
   SetVideoMode(TextMode);
-  return ExitCode;
+  return run.exitCode;
 }

@@ -4,16 +4,18 @@
 #include <string>
 #include <vector>
 
-// Runs the editor on the current platform backend and program file, importing
-// startImports in order right after loading the stored tables; returns the exit code
-// (0 after Quit or Escape, 1 without a mouse, ExitRefused when an import was refused).
-int VarnokMain(const std::vector<std::string>& startImports = {});
+// Runs the editor on the current platform backend and programFile, importing startImports
+// in order right after loading the stored tables; returns the exit code (0 after Quit or
+// Escape, 1 without a mouse, ExitRefused when an import was refused). Every run starts
+// from a fresh state, as a program start does.
+int VarnokMain(const std::string& programFile, const std::vector<std::string>& startImports = {});
 
 // The Quit test at the end of a frame.
 bool QuitRequested();
 
 // What the Save button does, for a host's own Save (the page's bar): both files written and
-// the tables counted as saved; a failure is reported and the editor goes on.
+// the tables counted as saved; a failure is reported and the editor goes on. Nothing
+// outside a run.
 void PressSave();
 // A host stored the working tables in the program file by its own means (the page's
 // Reset): nothing is left to save.

@@ -131,22 +131,22 @@ int AnswerAtOnce(const CommandLine& line) {
   return -1;
 }
 
-int RunWithoutWindow(const CommandLine& line) {
+int RunWithoutWindow(const CommandLine& line, const std::string& programFile) {
   // Reads the program file and the files named, and opens nothing for writing.
   if (!line.checks.empty()) {
     // What a killed run left is finished first (a read-only folder is fine when nothing is left).
-    LoadTables(false);
-    return CheckRulesFiles(line.checks);
+    LoadTables(programFile, false);
+    return CheckRulesFiles(line.checks, programFile);
   }
   if (!line.exportTo.empty()) {
-    if (const std::string refusal = OutputRefusal(line.exportTo); !refusal.empty()) {
+    if (const std::string refusal = OutputRefusal(line.exportTo, programFile); !refusal.empty()) {
       std::fprintf(stderr, "varnok: %s\n", refusal.c_str());
       std::fflush(stderr);
       return ExitUsage;
     }
   }
-  const std::string refusals[2] = {line.writeInto.empty() ? "" : WriteIntoRefusal(line.writeInto),
-                                   line.exportChanges.empty() ? "" : OutputRefusal(line.exportChanges)};
+  const std::string refusals[2] = {line.writeInto.empty() ? "" : WriteIntoRefusal(line.writeInto, programFile),
+                                   line.exportChanges.empty() ? "" : OutputRefusal(line.exportChanges, programFile)};
   for (const std::string& refusal : refusals)
     if (!refusal.empty()) {
       std::fprintf(stderr, "varnok: %s\n", refusal.c_str());
@@ -154,18 +154,18 @@ int RunWithoutWindow(const CommandLine& line) {
       return ExitUsage;
     }
   // Only a Save writes the program file: every other job runs on a read-only one.
-  LoadTables(line.save);
+  LoadTables(programFile, line.save);
   ForgetUnwrittenSections();
   for (const std::string& path : line.imports)
     if (!ImportRulesFile(path)) return ExitRefused;
-  if (!line.exportTo.empty()) ExportFile(line.exportTo);
+  if (!line.exportTo.empty()) ExportFile(line.exportTo, programFile);
   if (!line.writeInto.empty())
-    if (const int code = WriteIntoRulesFile(line.writeInto); code != 0) return code;
+    if (const int code = WriteIntoRulesFile(line.writeInto, programFile); code != 0) return code;
   if (!line.exportChanges.empty())
-    if (const int code = ExportChangesFile(line.exportChanges); code != 0) return code;
+    if (const int code = ExportChangesFile(line.exportChanges, programFile); code != 0) return code;
   if (line.save) {
-    Save();
-    std::fprintf(stderr, "Saved %s and the tables in %s\n", RulesFileName, ProgramFile().c_str());
+    Save(programFile);
+    std::fprintf(stderr, "Saved %s and the tables in %s\n", RulesFileName, programFile.c_str());
     ReportUnwrittenSections();
   }
   std::fflush(stderr);

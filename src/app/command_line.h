@@ -29,7 +29,6 @@ extern const char* const UsageText;
 
 // --help, --version and arguments not understood: the exit code; -1 when there is more to do.
 int AnswerAtOnce(const CommandLine& line);
-// --export and --save on the program file set before: loads the stored tables, imports,
-// exports, saves; returns the exit code (failures of files end with the runtime error report).
-int RunWithoutWindow(const CommandLine& line);
+// --export and --save on programFile: loads the stored tables, imports, exports, saves; returns the exit code (failures of files end with the runtime error report).
+int RunWithoutWindow(const CommandLine& line, const std::string& programFile);
 

@@ -44,9 +44,7 @@ void AddRangeNotes(ImportReport& report, const std::string& name) {
 
 // At most one byte past the limit: enough to refuse a larger file without reading it all.
 std::string ReadText(InputFile& file) {
-  const size_t len = file.size > MaxImportBytes ? MaxImportBytes + 1 : static_cast<size_t>(file.size);
-  std::string text(len, '\0');
-  text.resize(ReadInput(file, text.data(), len, 0));
+  std::string text = ReadUpTo(file, uint64_t{MaxImportBytes} + 1);
   CloseInput(file);
   return text;
 }
@@ -160,8 +158,8 @@ bool ImportRulesFile(const std::string& path, bool window) {
   return ImportText(ReadText(file), path, window).Accepted();
 }
 
-int CheckRulesFiles(const std::vector<std::string>& paths) {
-  const TablesImage stored = StoredTables();
+int CheckRulesFiles(const std::vector<std::string>& paths, const std::string& programFile) {
+  const TablesImage stored = StoredTables(programFile);
   int code = 0;
   for (const std::string& path : paths) {
     InputFile file;

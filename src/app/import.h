@@ -16,7 +16,7 @@ bool ImportRulesFile(const std::string& path, bool window = false);
 // and prints the same report; writes nothing and changes no table. Returns ExitRefused when
 // a file would be refused, else ExitReadOtherwise when one has lines the game may read
 // otherwise, else 0. A file that cannot be read ends with the runtime error report.
-int CheckRulesFiles(const std::vector<std::string>& paths);
+int CheckRulesFiles(const std::vector<std::string>& paths, const std::string& programFile);
 
 // The start of a frame: imports every file dropped onto the window since the last frame.
 // An accepted file is shown in a box with its summary, its first changes and notes; a file

@@ -51,7 +51,7 @@ bool WrittenIntoKeptCopy(const std::string& path, const std::string& old) {
 
 // Replaces path with text, keeping a foreign rules text there as a copy in the same commit
 // (keepForeign); the same bytes already there are left alone. False when nothing was written.
-bool ReplaceOutput(const std::string& path, const std::string& text, bool keepForeign) {
+bool ReplaceOutput(const std::string& path, const std::string& text, bool keepForeign, const std::string& programFile) {
   // A run killed while it replaced this file (in a folder the start does not look at) is
   // finished first.
   const std::string stem = KeptCopyStem(path);
@@ -63,7 +63,7 @@ bool ReplaceOutput(const std::string& path, const std::string& text, bool keepFo
     return false;
   }
   Replacement kept;
-  const bool keep = keepForeign && StageForeignRulesCopy(kept, path, old, StoredTables(), true);
+  const bool keep = keepForeign && StageForeignRulesCopy(kept, path, old, StoredTables(programFile), true);
   TextFile file;
   StageText(file, path, text);
   file.file.seen = old.seen;
@@ -77,13 +77,13 @@ bool ReplaceOutput(const std::string& path, const std::string& text, bool keepFo
 
 }  // namespace
 
-std::string WriteIntoRefusal(const std::string& path) {
+std::string WriteIntoRefusal(const std::string& path, const std::string& programFile) {
   if (KindOfPath(path, OwnRulesPlace) == PathKind::Missing)
     return "cannot write into " + path + ": there is no such file (--export writes a new one)";
-  return OutputRefusal(path);
+  return OutputRefusal(path, programFile);
 }
 
-int WriteIntoRulesFile(const std::string& path) {
+int WriteIntoRulesFile(const std::string& path, const std::string& programFile) {
   // A run killed between the renames of an earlier --write-into is finished first.
   const std::string stem = KeptCopyStem(path);
   FinishInterruptedCommits(&path, 1, &stem, 1);
@@ -98,7 +98,7 @@ int WriteIntoRulesFile(const std::string& path) {
   }
   // As a Save: the copy is staged from the old file first and is the commit's last rename.
   Replacement kept;
-  const bool keep = !WrittenIntoKeptCopy(path, base) && StageForeignRulesCopy(kept, path, old, StoredTables(), true);
+  const bool keep = !WrittenIntoKeptCopy(path, base) && StageForeignRulesCopy(kept, path, old, StoredTables(programFile), true);
   TextFile file;
   StageText(file, path, merged.text);
   file.file.seen = old.seen;  // the file that was read and merged
@@ -114,11 +114,11 @@ int WriteIntoRulesFile(const std::string& path) {
   return 0;
 }
 
-int ExportChangesFile(const std::string& path) {
+int ExportChangesFile(const std::string& path, const std::string& programFile) {
   const bool csv = IsCsvName(path);
   const MergedRules changes = csv ? ChangesCsvText(WorkingTables()) : ChangesText(WorkingTables());
   if (!changes.Accepted()) return Refused(changes.problems, path);
-  if (!ReplaceOutput(path, changes.text, !csv)) return 0;
+  if (!ReplaceOutput(path, changes.text, !csv, programFile)) return 0;
   if (changes.sectionsAdded == 0)
     std::fprintf(stderr, "No value differs from the built-in values: %s holds no object %s\n", path.c_str(),
                  csv ? "rows" : "sections");
@@ -130,9 +130,9 @@ int ExportChangesFile(const std::string& path) {
   return 0;
 }
 
-void ExportFile(const std::string& path) {
+void ExportFile(const std::string& path, const std::string& programFile) {
   const bool csv = IsCsvName(path);
-  if (ReplaceOutput(path, csv ? CsvText(WorkingTables()) : RulesText(WorkingTables()), !csv))
+  if (ReplaceOutput(path, csv ? CsvText(WorkingTables()) : RulesText(WorkingTables()), !csv, programFile))
     std::fprintf(stderr, "Exported the tables to %s\n", path.c_str());
   std::fflush(stderr);
 }

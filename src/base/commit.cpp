@@ -2,9 +2,11 @@
 // journal, the sweep of leftovers, and the reports. The platform gives only primitives.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/file_system.h"
@@ -302,15 +304,41 @@ std::string ReplacedWords(Replacement* const* list, size_t count) {
   return words + (count == 1 ? " is" : " are");
 }
 
+// Where the journal is the lock: takes it. One that a killed run left (no one holds it) is
+// finished or undone first, and then held as this commit's own; while a commit under way
+// holds one, it is tried again: another editor's commit is done within moments.
+FsError TakeJournalLock(FileSystem& fs, Journal& journal, const char* place) {
+  constexpr int HeldTries = 250;
+  constexpr auto HeldPause = std::chrono::milliseconds(20);
+  for (int attempt = 0;; ++attempt) {
+    std::string left;
+    FsError error = 0;
+    switch (fs.TakeJournal(journal.path, journal.handle, left, error, place)) {
+      case JournalTry::Taken: return 0;
+      case JournalTry::Failed: return error;  // one that cannot be read through stays for a later start
+      case JournalTry::Left:
+        try {
+          ApplyJournal(fs, journal.path, left, true, place);
+        } catch (...) {
+          fs.Close(journal.handle);  // a report thrown meanwhile leaves it for the next start
+          throw;
+        }
+        return 0;
+      case JournalTry::Held:
+        if (attempt >= HeldTries) return error;
+        std::this_thread::sleep_for(HeldPause);
+        continue;
+    }
+  }
+}
+
 // Takes the commit's lock: the directories, and where the journal is the lock, the journal.
 // A commit that an earlier run left half done (it is not running: its locks are gone) is
 // finished or undone first; one that cannot be finished stops with the report.
 void TakeCommitLock(FileSystem& fs, Journal& journal, const char* place, FsError& error) {
   error = 0;
   if (fs.Semantics().journalIsLock) {
-    error = fs.TakeJournal(journal.path, journal.handle,
-                           [&](const std::string& content) { ApplyJournal(fs, journal.path, content, true, place); },
-                           place);
+    error = TakeJournalLock(fs, journal, place);
     return;
   }
   FinishJournalFile(fs, journal.path + UndoSuffix, false, place);
@@ -387,46 +415,36 @@ void FinishReplacement(FileSystem& fs, Replacement& r) {
   // The handle stays open until the commit: it holds the file against another editor's sweep.
 }
 
-// Every target keeps its old content under a second name until the last is in place, so
-// that a failed move can be undone: where the old file steps aside, every one (and the new
-// file moves into an empty place); where it takes a second name, all but the last (the
-// last move replaces it as one step).
-bool TryCommitReplacements(FileSystem& fs, Replacement* const* list, size_t count, std::string& changed) {
-  changed.clear();
-  if (count == 0) return true;
-  const FsSemantics how = fs.Semantics();
-  Replacement& first = *list[0];
-  std::vector<std::string> targets;
-  for (size_t i = 0; i < count; ++i) targets.push_back(list[i]->target);
-  FolderLocks locks(fs, targets.data(), targets.size());
-  Journal journal{JournalPath(first.target)};
-  FsError error = 0;
-  TakeCommitLock(fs, journal, first.place, error);
-  if (error) Fail(fs, error, true, first.place, "replace", first.target);
-  // From here no other run of this editor replaces these files until the commit ends. A
-  // target that is no longer what this run read (another program wrote it, another copy
-  // saved) is not replaced: its decisions (what to keep) were made on the old file.
-  auto release = [&] {
-    if (how.journalIsLock) fs.DropJournal(journal.handle);
-  };
+namespace {
 
-  std::vector<JournalEntry> entries;
+// The journal lock goes with a commit that ends before its first move.
+void ReleaseJournalLock(FileSystem& fs, Journal& journal) {
+  if (fs.Semantics().journalIsLock) fs.DropJournal(journal.handle);
+}
+
+// What the journal names for each target: the new file, the old one's second name, and
+// both files' marks. A target that is no longer what this run read (another program wrote
+// it, another copy saved) is not replaced: false with changed naming it.
+bool PlanCommit(FileSystem& fs, Replacement* const* list, size_t count, Journal& journal,
+                std::vector<JournalEntry>& entries, std::string& changed) {
+  const FsSemantics how = fs.Semantics();
+  const Replacement& first = *list[0];
   for (size_t i = 0; i < count; ++i) {
     Replacement& r = *list[i];
     r.backup.clear();
     FsStat st, made;
     const FsError looked = fs.Stat(r.target, st, r.place);
     if (looked && !fs.IsNotFound(looked)) {
-      release();
+      ReleaseJournalLock(fs, journal);
       Fail(fs, looked, false, first.place, "replace", r.target);
     }
     if ((looked ? std::string() : Signature(st)) != r.seen) {
-      release();
+      ReleaseJournalLock(fs, journal);
       changed = r.target;
       return false;
     }
     if (const FsError error = fs.Stat(r.temp, made, r.place)) {
-      release();
+      ReleaseJournalLock(fs, journal);
       Fail(fs, error, false, first.place, "replace", r.target);
     }
     if ((i + 1 < count || how.asideVacates) && !looked)
@@ -434,8 +452,14 @@ bool TryCommitReplacements(FileSystem& fs, Replacement* const* list, size_t coun
     entries.push_back({fs.Absolute(r.target, r.place), fs.Absolute(r.temp, r.place), r.backup,
                        looked ? std::string() : Mark(st), Mark(made)});
   }
+  return true;
+}
+
+void WriteCommitJournal(FileSystem& fs, Journal& journal, const std::vector<JournalEntry>& entries,
+                        const Replacement& first) {
   const std::string content = EncodeJournal(entries, true);
-  if (how.journalIsLock) {
+  FsError error = 0;
+  if (fs.Semantics().journalIsLock) {
     if ((error = fs.RewriteJournal(journal.handle, content)) != 0) {
       fs.DropJournal(journal.handle);
       Fail(fs, error, true, first.place, "replace", first.target);
@@ -443,22 +467,34 @@ bool TryCommitReplacements(FileSystem& fs, Replacement* const* list, size_t coun
   } else if ((error = WriteJournalOnce(fs, journal.path, content, first.sync)) != 0) {
     Fail(fs, error, true, first.place, "replace", first.target);
   }
-  if (!how.asideVacates) {
-    for (size_t i = 0; i < count; ++i) {
-      Replacement& r = *list[i];
-      if (r.backup.empty()) continue;
-      const AsideResult aside = fs.SetAside(r.target, r.backup, error, r.place);
-      // A file system without a second name for a file: the Save goes on without the means
-      // to undo this one.
-      if (aside == AsideResult::NoSecondName) r.backup.clear();
-      if (aside != AsideResult::Failed) continue;
-      UndoCommit(fs, list, count, 0, journal, entries, r.sync);
-      Fail(fs, error, true, r.place, "replace", r.target);
-    }
+}
+
+// Where the old file takes a second name: each that has one planned takes it now.
+void NameOldFiles(FileSystem& fs, Replacement* const* list, size_t count, Journal& journal,
+                  const std::vector<JournalEntry>& entries) {
+  for (size_t i = 0; i < count; ++i) {
+    Replacement& r = *list[i];
+    if (r.backup.empty()) continue;
+    FsError error = 0;
+    const AsideResult aside = fs.SetAside(r.target, r.backup, error, r.place);
+    // A file system without a second name for a file: the Save goes on without the means
+    // to undo this one.
+    if (aside == AsideResult::NoSecondName) r.backup.clear();
+    if (aside != AsideResult::Failed) continue;
+    UndoCommit(fs, list, count, 0, journal, entries, r.sync);
+    Fail(fs, error, true, r.place, "replace", r.target);
   }
+}
+
+// Each new file into its target's place (the old one stepping aside first where it must);
+// a failed move undoes the commit.
+void MoveNewFilesIn(FileSystem& fs, Replacement* const* list, size_t count, Journal& journal,
+                    const std::vector<JournalEntry>& entries) {
+  const FsSemantics how = fs.Semantics();
   for (size_t i = 0; i < count; ++i) {
     Replacement& r = *list[i];
     if (how.closeBeforeMove) fs.Close(r.handle);
+    FsError error = 0;
     bool aside = true;
     if (how.asideVacates && !r.backup.empty()) aside = fs.SetAside(r.target, r.backup, error, r.place) == AsideResult::Done;
     if (aside) error = fs.Move(r.temp, r.target, true, r.place);
@@ -472,13 +508,15 @@ bool TryCommitReplacements(FileSystem& fs, Replacement* const* list, size_t coun
     r.temp.clear();
     fs.Close(r.handle);
   }
-  // Every file is in place: the commit stands, whatever follows. A directory that cannot be
-  // synced is said, not taken for a failed replacement.
+}
+
+// A directory that cannot be synced is said, not taken for a failed replacement.
+void SyncCommitFolders(FileSystem& fs, Replacement* const* list, size_t count) {
   std::vector<std::string> notDurable;
   for (size_t i = 0; i < count; ++i) {
     Replacement& r = *list[i];
     if (!r.sync) continue;
-    error = fs.SyncFolder(r.target);
+    const FsError error = fs.SyncFolder(r.target);
     if (!error) continue;
     const std::string words = fs.Words(error), folder = fs.FolderOf(r.target, r.place);
     if (std::find(notDurable.begin(), notDurable.end(), folder) != notDurable.end()) continue;
@@ -486,18 +524,50 @@ bool TryCommitReplacements(FileSystem& fs, Replacement* const* list, size_t coun
     RuntimeWarning(ReplacedWords(list, count) + " replaced, but the directory " + folder +
                    " could not be made durable (" + words + "): a power cut now could bring back the previous files");
   }
-  // A backup that could not go is removed by the next start: the journal sends it there, or
-  // where old files step aside (a running program file), the sweep of those.
+}
+
+// Removes the old files' second names; true when one could not go and the journal must
+// stay to send the next start there (where old files step aside, the sweep of those does).
+bool RemoveOldFiles(FileSystem& fs, Replacement* const* list, size_t count) {
+  const bool asideVacates = fs.Semantics().asideVacates;
   bool kept = false;
   for (size_t i = 0; i < count; ++i) {
     Replacement& r = *list[i];
     if (!r.backup.empty()) {
-      error = fs.Remove(r.backup, RemoveWhat::Aside, r.place);
-      if (error && !fs.IsNotFound(error) && !how.asideVacates) kept = true;
+      const FsError error = fs.Remove(r.backup, RemoveWhat::Aside, r.place);
+      if (error && !fs.IsNotFound(error) && !asideVacates) kept = true;
     }
     r.backup.clear();
   }
-  if (!kept) EndJournal(fs, journal);
+  return kept;
+}
+
+}  // namespace
+
+// Every target keeps its old content under a second name until the last is in place, so
+// that a failed move can be undone: where the old file steps aside, every one (and the new
+// file moves into an empty place); where it takes a second name, all but the last (the
+// last move replaces it as one step).
+bool TryCommitReplacements(FileSystem& fs, Replacement* const* list, size_t count, std::string& changed) {
+  changed.clear();
+  if (count == 0) return true;
+  Replacement& first = *list[0];
+  std::vector<std::string> targets;
+  for (size_t i = 0; i < count; ++i) targets.push_back(list[i]->target);
+  FolderLocks locks(fs, targets.data(), targets.size());
+  Journal journal{JournalPath(first.target)};
+  FsError error = 0;
+  TakeCommitLock(fs, journal, first.place, error);
+  if (error) Fail(fs, error, true, first.place, "replace", first.target);
+  // From here no other run of this editor replaces these files until the commit ends.
+  std::vector<JournalEntry> entries;
+  if (!PlanCommit(fs, list, count, journal, entries, changed)) return false;
+  WriteCommitJournal(fs, journal, entries, first);
+  if (!fs.Semantics().asideVacates) NameOldFiles(fs, list, count, journal, entries);
+  MoveNewFilesIn(fs, list, count, journal, entries);
+  // Every file is in place: the commit stands, whatever follows.
+  SyncCommitFolders(fs, list, count);
+  if (!RemoveOldFiles(fs, list, count)) EndJournal(fs, journal);
   return true;
 }
 
@@ -580,6 +650,17 @@ void WriteReplacement(Replacement& r, const void* data, size_t len) { WriteRepla
 
 void SetReplacementAttributes(Replacement& r, int attributes) {
   SetReplacementAttributes(PlatformFiles(), r, attributes);
+}
+
+void CopyIntoReplacement(InputFile& in, Replacement& r, uint64_t offset, uint64_t len) {
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(len, 65536)));
+  while (len > 0) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(len, buffer.size()));
+    ReadInputExactly(in, buffer.data(), chunk, offset);
+    WriteReplacement(r, buffer.data(), chunk);
+    offset += chunk;
+    len -= chunk;
+  }
 }
 
 void FinishReplacement(Replacement& r) { FinishReplacement(PlatformFiles(), r); }

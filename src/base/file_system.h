@@ -49,6 +49,9 @@ struct FsStat {
 enum class CreateFor { Document, ProgramCopy, Journal };
 enum class CreateResult { Created, NameTaken, Failed };
 enum class AsideResult { Done, NoSecondName, Failed };
+// What one try to take the journal found: it is taken; a killed run left one (no one holds
+// it); a run under way holds it (or is just removing it); or another failure.
+enum class JournalTry { Taken, Left, Held, Failed };
 // A leftover of a commit (an old file set aside) or a temporary file.
 enum class RemoveWhat { Temp, Aside };
 
@@ -99,10 +102,11 @@ class FileSystem {
   // one order for every run; the token is for Unlock.
   virtual std::vector<FsHandle> LockFolders(const std::string* paths, size_t count) = 0;
   virtual void Unlock(std::vector<FsHandle>& token) = 0;
-  // Where the journal is the lock: takes it, finishing through finishLeft the content of one
-  // that a killed run left (then removed), and waiting while another run holds one.
-  virtual FsError TakeJournal(const std::string& path, FsHandle& handle,
-                              const std::function<void(const std::string&)>& finishLeft, const char* place) = 0;
+  // Where the journal is the lock: one try to create it, held. Taken: handle is the new
+  // journal. Left: handle holds the one a killed run left, whose content is in left (the
+  // protocol finishes it and drops it). Held: error is what the system said. Failed: error.
+  virtual JournalTry TakeJournal(const std::string& path, FsHandle& handle, std::string& left, FsError& error,
+                                 const char* place) = 0;
   virtual FsError RewriteJournal(FsHandle handle, const std::string& content) = 0;
   // Closes a journal taken so, removing it.
   virtual void DropJournal(FsHandle& handle) = 0;

@@ -42,6 +42,9 @@ bool OpenRegularInput(InputFile& file, const std::string& path, const char* plac
 size_t ReadInput(InputFile& file, void* buffer, size_t len, uint64_t offset);
 // Exactly len bytes at offset; a file that ends sooner is a disk read error (100).
 void ReadInputExactly(InputFile& file, void* buffer, size_t len, uint64_t offset);
+// The file from its start: all of it, or limit bytes of a larger one (fewer only where it
+// ends sooner than its size said).
+std::string ReadUpTo(InputFile& file, uint64_t limit);
 void CloseInput(InputFile& file);
 
 // What a replacement may find in the target's place.
@@ -87,6 +90,8 @@ struct Replacement {
 void BeginReplacement(Replacement& r, const std::string& target, TargetKind kind, bool sync,
                       const char* place);
 void WriteReplacement(Replacement& r, const void* data, size_t len);
+// Writes len bytes of in from offset on into r; a file that ends sooner is error 100.
+void CopyIntoReplacement(InputFile& in, Replacement& r, uint64_t offset, uint64_t len);
 // DOS attribute bits for the new file, set on it before it is put in place.
 void SetReplacementAttributes(Replacement& r, int attributes);
 // Writes the new file through to disk: complete, not yet in place.
@@ -126,10 +131,6 @@ bool SameFile(const std::string& a, const std::string& b, const char* place);
 
 // DOS file attribute bits.
 enum : int { AttrReadOnly = 1, AttrHidden = 2, AttrSystem = 4, AttrArchive = 32 };
-
-// The DOS attribute call on an existing file: acts on a regular file only and follows no
-// link; like the DOS call it reports nothing.
-void SetFileAttributes(const std::string& name, int attributes);
 
 // When the program file is checked: at start the report says why the editor needs the
 // file writable; at a Save it says what could not be replaced.

@@ -76,6 +76,12 @@ void ReadInputExactly(InputFile& file, void* buffer, size_t len, uint64_t offset
                  "cannot read " + file.path + ": the file ends too soon (it is cut short or damaged)");
 }
 
+std::string ReadUpTo(InputFile& file, uint64_t limit) {
+  std::string bytes(static_cast<size_t>(std::min(file.size, limit)), '\0');
+  bytes.resize(ReadInput(file, bytes.data(), bytes.size(), 0));
+  return bytes;
+}
+
 std::string RefusalWords(const std::string& path, Refusal why, CheckTime when, const std::string& owner,
                          const std::string& dir) {
   if (when == CheckTime::Save) {

@@ -387,9 +387,9 @@ class PosixFiles final : public FileSystem {
     token.clear();
   }
 
-  FsError TakeJournal(const std::string&, FsHandle&, const std::function<void(const std::string&)>&,
-                      const char*) override {
-    return ENOTSUP;
+  JournalTry TakeJournal(const std::string&, FsHandle&, std::string&, FsError& error, const char*) override {
+    error = ENOTSUP;
+    return JournalTry::Failed;
   }
   FsError RewriteJournal(FsHandle, const std::string&) override { return ENOTSUP; }
   void DropJournal(FsHandle& handle) override { Close(handle); }
@@ -433,15 +433,6 @@ class PosixFiles final : public FileSystem {
 FileSystem& PlatformFiles() {
   static PosixFiles files;
   return files;
-}
-
-void SetFileAttributes(const std::string& name, int attributes) {
-  // O_NONBLOCK: a FIFO in the file's place must not stop the program.
-  const int fd = OpenRetrying(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ApplyAttributes(fd, attributes);
-  CloseFile(fd);
 }
 
 void CheckReplaceable(const std::string& path, const char* place, CheckTime when) {

@@ -4,7 +4,6 @@
 // program file cannot be overwritten but can be renamed: a Save sets it aside first, and
 // the next start removes the copy.
 #include <windows.h>
-#undef SetFileAttributes  // the layer's own function, not the system's macro
 
 #include <algorithm>
 #include <cctype>
@@ -478,48 +477,34 @@ class WindowsFiles final : public FileSystem {
   std::vector<FsHandle> LockFolders(const std::string*, size_t) override { return {}; }
   void Unlock(std::vector<FsHandle>&) override {}
 
-  // One left by a killed run (no one holds it) is finished or undone first.
-  FsError TakeJournal(const std::string& journalPath, FsHandle& handle,
-                      const std::function<void(const std::string&)>& finishLeft, const char* place) override {
+  // Created with no sharing: holding it open is holding the lock.
+  JournalTry TakeJournal(const std::string& journalPath, FsHandle& handle, std::string& left, FsError& error,
+                         const char* place) override {
     const std::wstring path = SystemPath(journalPath, place);
-    for (int attempt = 0;; ++attempt) {
-      HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_HIDDEN, nullptr);
-      if (h != INVALID_HANDLE_VALUE) {
-        handle = FromHandle(h);
-        return 0;
-      }
-      const DWORD error = GetLastError();
-      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
-        HANDLE left = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (left != INVALID_HANDLE_VALUE) {
-          FsHandle open = FromHandle(left);
-          std::string content;
-          // A journal that cannot be read through stays for a later start.
-          if (const DWORD unread = ::ReadWhole(left, content)) {
-            CloseHandleOf(open);
-            return unread;
-          }
-          try {
-            finishLeft(content);
-          } catch (...) {
-            CloseHandleOf(open);  // a report thrown meanwhile leaves it for the next start
-            throw;
-          }
-          DropJournal(open);
-          continue;
-        }
-        // Held by a commit under way, or just being removed by one that ended.
-        const DWORD busy = GetLastError();
-        if (!HeldByAnother(busy) && busy != ERROR_ACCESS_DENIED) return busy;
-      } else if (!HeldByAnother(error)) {
-        return error;
-      }
-      // Another editor commits: it is done within moments.
-      if (attempt >= HoldRetries * 5) return GetLastError();
-      Sleep(HoldRetryMs);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      handle = FromHandle(h);
+      return JournalTry::Taken;
     }
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      return HeldByAnother(error) ? JournalTry::Held : JournalTry::Failed;
+    HANDLE found = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (found == INVALID_HANDLE_VALUE) {
+      // Held by a commit under way, or just being removed by one that ended.
+      error = GetLastError();
+      return HeldByAnother(error) || error == ERROR_ACCESS_DENIED ? JournalTry::Held : JournalTry::Failed;
+    }
+    FsHandle open = FromHandle(found);
+    left.clear();
+    if ((error = ::ReadWhole(found, left)) != 0) {
+      CloseHandleOf(open);
+      return JournalTry::Failed;
+    }
+    handle = open;
+    return JournalTry::Left;
   }
 
   FsError RewriteJournal(FsHandle handle, const std::string& content) override {
@@ -580,13 +565,6 @@ class WindowsFiles final : public FileSystem {
 FileSystem& PlatformFiles() {
   static WindowsFiles files;
   return files;
-}
-
-void SetFileAttributes(const std::string& name, int attributes) {
-  const std::wstring wide = SystemPath(name, "SetFileAttributes");
-  const DWORD old = AttributesOf(wide);
-  if (old == INVALID_FILE_ATTRIBUTES || (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) return;
-  (void)SetFileAttributesW(wide.c_str(), WindowsAttributes(attributes));
 }
 
 void CheckReplaceable(const std::string& path, const char* place, CheckTime when) {

@@ -1,5 +1,6 @@
 #include "screen/frames.h"
 
+#include <cstring>
 #include <new>
 
 #include "base/runtime_error.h"
@@ -12,10 +13,20 @@ namespace {
 constexpr uint8_t PanelFrameColour = 95;
 constexpr uint8_t PanelTint = 64;
 
+// The frames AllocateFrames made, whatever PictureBuffer and BackBuffer point to now.
+uint8_t* OwnPicture = nullptr;
+uint8_t* OwnBack = nullptr;
+
 uint8_t* AllocateFrame(const char* place) {
-  uint8_t* frame = new (std::nothrow) uint8_t[FrameSize]();
+  auto* frame = static_cast<uint8_t*>(::operator new[](FrameSize, std::nothrow));
   if (frame == nullptr) RuntimeError(ErrOutOfMemory, place);
+  std::memset(frame, 0, FrameSize);
   return frame;
+}
+
+void ReleaseFrame(uint8_t*& frame) {
+  ::operator delete[](frame, std::nothrow);
+  frame = nullptr;
 }
 
 void HorizontalLine(uint8_t* target, int y, int x1, int x2) {
@@ -28,8 +39,12 @@ void VerticalLine(uint8_t* target, int x, int y1, int y2) {
 }  // namespace
 
 void AllocateFrames() {
-  PictureBuffer = AllocateFrame("PictureBuffer");
-  BackBuffer = AllocateFrame("BackBuffer");
+  if (PictureBuffer == OwnPicture) PictureBuffer = nullptr;
+  if (BackBuffer == OwnBack) BackBuffer = nullptr;
+  ReleaseFrame(OwnPicture);
+  ReleaseFrame(OwnBack);
+  PictureBuffer = OwnPicture = AllocateFrame("PictureBuffer");
+  BackBuffer = OwnBack = AllocateFrame("BackBuffer");
 }
 
 void PresentFrame() {

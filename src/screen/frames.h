@@ -8,8 +8,10 @@
 extern uint8_t* PictureBuffer;  // the title picture, backdrop of every frame
 extern uint8_t* BackBuffer;     // the frame being composed
 
-// Allocates PictureBuffer, then BackBuffer (64000 bytes each); a failure ends the
-// program with runtime error 203.
+// Allocates PictureBuffer, then BackBuffer (64000 bytes each, cleared); a failure ends
+// the program with runtime error 203. The frames are this file's: a second call releases
+// the ones the first allocated (each run starts with frames of its own), and the last
+// frames stay readable until then.
 void AllocateFrames();
 
 // Waits for the next retrace, then copies BackBuffer to the screen.

@@ -153,103 +153,127 @@ inline void StoreRun(Decoder& d, const uint8_t* pixels, int count) {
   }
 }
 
-// While linear, a dictionary string that was stored in full before is copied from the
-// destination instead of walking its chain. A stored string counts as such a copy
-// ("exact") only while it is sure to equal its chain: built since the last clear code
-// from single pixels and other exact strings. Everything else walks the chain.
-void DecodePixels(Decoder& d, int minimumCodeSize, int pixelMask) {
-  const int clearCode = 1 << minimumCodeSize;
-  const int endCode = clearCode + 1;
-  const int firstFree = clearCode + 2;
-  const int initialWidth = minimumCodeSize + 1;
-  int width = initialWidth;
-  int limit = 1 << width;
-  int nextFree = firstFree;
+// Where the decoding stands between two codes.
+struct LzwState {
+  int clearCode, endCode, firstFree, initialWidth, pixelMask;
+  int width, limit, nextFree;
   int previous = 0;
   int previousFirst = 0;
   // The previous code's pixels: where they start, how many, whether exact.
   int64_t lastOffset = 0;
   int lastLength = 0;
   bool lastExact = false;
+};
+
+// After a clear code: the dictionary starts again and the next code is a single pixel.
+// False when the data ends there.
+bool RestartAfterClear(Decoder& d, LzwState& s) {
+  int code;
+  do {
+    s.width = s.initialWidth;
+    s.limit = 1 << s.width;
+    s.nextFree = s.firstFree;
+    code = ReadCode(d, s.width);
+  } while (code == s.clearCode);
+  if (code < 0 || code == s.endCode) return false;
+  std::memset(d.copyLength, 0, sizeof d.copyLength);
+  s.previous = code;
+  s.previousFirst = code & s.pixelMask;
+  uint8_t pixel = static_cast<uint8_t>(s.previousFirst);
+  s.lastOffset = d.position;
+  s.lastLength = 1;
+  s.lastExact = d.linear && code <= s.pixelMask;
+  StoreRun(d, &pixel, 1);
+  return true;
+}
+
+// While linear, a dictionary string that was stored in full before is copied from the
+// destination instead of walking its chain. A stored string counts as such a copy
+// ("exact") only while it is sure to equal its chain: built since the last clear code
+// from single pixels and other exact strings. Everything else walks the chain.
+// Stores the string of code; false on a circular chain (corrupt data).
+inline bool StoreString(Decoder& d, const LzwState& s, int code, int& first, int& length, bool& exact) {
+  if (d.linear && code > s.pixelMask && code < s.nextFree && d.copyLength[code] != 0) {
+    // A string stored before: copy it.
+    const uint8_t* from = d.destination + d.copyOffset[code];
+    first = *from;
+    length = d.copyLength[code];
+    exact = true;
+    StoreRun(d, from, length);
+  } else if (d.linear && code > s.pixelMask && code == s.nextFree && s.lastExact) {
+    // The string being defined: the previous one and its own first pixel.
+    first = s.previousFirst;
+    length = s.lastLength + 1;
+    exact = true;
+    uint8_t tail = static_cast<uint8_t>(first);
+    StoreRun(d, d.destination + s.lastOffset, s.lastLength);
+    if (!d.full) StoreRun(d, &tail, 1);
+  } else {
+    // The string is built backwards from the end of the stack.
+    int top = StackSize;
+    int working = code;
+    if (code >= s.nextFree) {
+      d.stack[--top] = static_cast<uint8_t>(s.previousFirst);
+      working = s.previous;
+    }
+    while (working > s.pixelMask) {
+      if (top <= 1) return false;
+      d.stack[--top] = static_cast<uint8_t>(d.table[working].pixel);
+      working = d.table[working].prefix;
+    }
+    first = working & s.pixelMask;
+    d.stack[--top] = static_cast<uint8_t>(first);
+    length = StackSize - top;
+    exact = d.linear && code <= s.pixelMask && code < s.nextFree;  // a single pixel
+    StoreRun(d, d.stack + top, length);
+  }
+  return true;
+}
+
+// The dictionary grows by the previous string and this one's first pixel.
+inline void AddString(Decoder& d, LzwState& s, int first) {
+  if (s.nextFree <= MaxCode) {
+    d.table[s.nextFree].prefix = static_cast<uint16_t>(s.previous);
+    d.table[s.nextFree].pixel = static_cast<uint16_t>(first);
+    // The new string is the previous one and this first pixel, stored just so.
+    d.copyLength[s.nextFree] = s.lastExact ? static_cast<uint16_t>(s.lastLength + 1) : 0;
+    d.copyOffset[s.nextFree] = static_cast<int32_t>(s.lastOffset);
+    ++s.nextFree;
+  }
+  if (s.width < MaxWidth && s.nextFree >= s.limit) {
+    ++s.width;
+    s.limit <<= 1;
+  }
+}
+
+void DecodePixels(Decoder& d, int minimumCodeSize, int pixelMask) {
+  LzwState s;
+  s.clearCode = 1 << minimumCodeSize;
+  s.endCode = s.clearCode + 1;
+  s.firstFree = s.clearCode + 2;
+  s.initialWidth = minimumCodeSize + 1;
+  s.pixelMask = pixelMask;
+  s.width = s.initialWidth;
+  s.limit = 1 << s.width;
+  s.nextFree = s.firstFree;
 
   while (!d.full) {
-    int code = ReadCode(d, width);
-    if (code < 0 || code == endCode) return;
-    if (code == clearCode) {
-      do {
-        width = initialWidth;
-        limit = 1 << width;
-        nextFree = firstFree;
-        code = ReadCode(d, width);
-      } while (code == clearCode);
-      if (code < 0 || code == endCode) return;
-      std::memset(d.copyLength, 0, sizeof d.copyLength);
-      previous = code;
-      previousFirst = code & pixelMask;
-      uint8_t pixel = static_cast<uint8_t>(previousFirst);
-      lastOffset = d.position;
-      lastLength = 1;
-      lastExact = d.linear && code <= pixelMask;
-      StoreRun(d, &pixel, 1);
+    const int code = ReadCode(d, s.width);
+    if (code < 0 || code == s.endCode) return;
+    if (code == s.clearCode) {
+      if (!RestartAfterClear(d, s)) return;
       continue;
     }
-
     const int64_t offset = d.position;
-    int length;
+    int first, length;
     bool exact;
-    int first;
-    if (d.linear && code > pixelMask && code < nextFree && d.copyLength[code] != 0) {
-      // A string stored before: copy it.
-      const uint8_t* from = d.destination + d.copyOffset[code];
-      first = *from;
-      length = d.copyLength[code];
-      exact = true;
-      StoreRun(d, from, length);
-    } else if (d.linear && code > pixelMask && code == nextFree && lastExact) {
-      // The string being defined: the previous one and its own first pixel.
-      first = previousFirst;
-      length = lastLength + 1;
-      exact = true;
-      uint8_t tail = static_cast<uint8_t>(first);
-      StoreRun(d, d.destination + lastOffset, lastLength);
-      if (!d.full) StoreRun(d, &tail, 1);
-    } else {
-      // The string is built backwards from the end of the stack.
-      int top = StackSize;
-      int working = code;
-      if (code >= nextFree) {
-        d.stack[--top] = static_cast<uint8_t>(previousFirst);
-        working = previous;
-      }
-      while (working > pixelMask) {
-        if (top <= 1) return;  // circular chain: corrupt data
-        d.stack[--top] = static_cast<uint8_t>(d.table[working].pixel);
-        working = d.table[working].prefix;
-      }
-      first = working & pixelMask;
-      d.stack[--top] = static_cast<uint8_t>(first);
-      length = StackSize - top;
-      exact = d.linear && code <= pixelMask && code < nextFree;  // a single pixel
-      StoreRun(d, d.stack + top, length);
-    }
-
-    if (nextFree <= MaxCode) {
-      d.table[nextFree].prefix = static_cast<uint16_t>(previous);
-      d.table[nextFree].pixel = static_cast<uint16_t>(first);
-      // The new string is the previous one and this first pixel, stored just so.
-      d.copyLength[nextFree] = lastExact ? static_cast<uint16_t>(lastLength + 1) : 0;
-      d.copyOffset[nextFree] = static_cast<int32_t>(lastOffset);
-      ++nextFree;
-    }
-    if (width < MaxWidth && nextFree >= limit) {
-      ++width;
-      limit <<= 1;
-    }
-    previous = code;
-    previousFirst = first;
-    lastOffset = offset;
-    lastLength = length;
-    lastExact = exact;
+    if (!StoreString(d, s, code, first, length, exact)) return;
+    AddString(d, s, first);
+    s.previous = code;
+    s.previousFirst = first;
+    s.lastOffset = offset;
+    s.lastLength = length;
+    s.lastExact = exact;
   }
 }
 }  // namespace

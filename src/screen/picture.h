@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-constexpr uint32_t PictureSize = 27784;
-
 // Decodes the picture at fileOffset of fileName into destination (64000 bytes,
 // rowLength bytes per row), sending the palette to SetPaletteEntry when setPalette.
 void LoadPicture(const char* fileName, const char* magic, uint8_t* destination,

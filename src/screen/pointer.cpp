@@ -43,6 +43,11 @@ constexpr CycleColours Blue{40, 63, 32};   // a button down
 constexpr uint8_t BracketGrey = 48;
 }  // namespace
 
+void ResetPointerCycle() {
+  PointerTick = 0;
+  PointerPhase = 0;
+}
+
 SpriteColour PointerIdleColour(uint8_t index) {
   if (index == FirstRing) return {0, Green.bright, 0};
   if (index > FirstRing && index <= FirstRing + 3) return {0, Green.ring, 0};

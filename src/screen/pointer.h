@@ -8,6 +8,8 @@ extern int16_t PointerTick;   // 0..6
 extern int16_t PointerPhase;  // 0..2
 
 void DrawPointer();
+// At program start: the cycle begins again at its first tick and phase.
+void ResetPointerCycle();
 
 struct SpriteColour {
   uint8_t red, green, blue;  // 6-bit components

@@ -31,13 +31,18 @@ constexpr uint32_t PnXnum = 0xFFFF;
 uint64_t Word(const ElfFormat& f, const uint8_t* p) { return f.wordSize == 8 ? Get64(p) : Get32(p); }
 
 [[noreturn]] void UnknownFormat(const InputFile& file) {
-  RuntimeError(ErrInvalidFormat, file.place,
-               "cannot read " + file.path + ": it is not a program file of a known format");
+  throw ImageEndFailure{ErrInvalidFormat, "cannot read " + file.path + ": it is not a program file of a known format"};
 }
 
 [[noreturn]] void CutShort(const InputFile& file) {
-  RuntimeError(ErrDiskRead, file.place,
-               "cannot read " + file.path + ": its headers run past its end (it is cut short or damaged)");
+  throw ImageEndFailure{ErrDiskRead,
+                        "cannot read " + file.path + ": its headers run past its end (it is cut short or damaged)"};
+}
+
+void ReadExactly(InputFile& file, void* buffer, size_t len, uint64_t offset) {
+  if (ReadInput(file, buffer, len, offset) != len)
+    throw ImageEndFailure{ErrDiskRead,
+                          "cannot read " + file.path + ": the file ends too soon (it is cut short or damaged)"};
 }
 
 // End of a header table; a table running past the end of the file is a short read.
@@ -68,7 +73,7 @@ uint32_t ElfImageEnd(InputFile& file, const uint8_t* h, size_t got) {
   if (shoff != 0 && (shnum == 0 || phnum == PnXnum)) {
     // Too many entries for the header fields: the counts stand in section 0.
     if (shentsize < f.shdrSize) UnknownFormat(file);
-    ReadInputExactly(file, entry, f.shdrSize, shoff);
+    ReadExactly(file, entry, f.shdrSize, shoff);
     if (shnum == 0) shnum = Word(f, entry + f.shSize);
     if (phnum == PnXnum) phnum = Get32(entry + f.shInfo);
   }
@@ -77,11 +82,11 @@ uint32_t ElfImageEnd(InputFile& file, const uint8_t* h, size_t got) {
   end = std::max(end, TableEnd(file, phoff, phnum, phentsize, f.phdrSize));
   end = std::max(end, TableEnd(file, shoff, shnum, shentsize, f.shdrSize));
   for (uint64_t i = 0; i < phnum; ++i) {
-    ReadInputExactly(file, entry, f.phdrSize, phoff + i * phentsize);
+    ReadExactly(file, entry, f.phdrSize, phoff + i * phentsize);
     end = std::max(end, StretchEnd(file, Word(f, entry + f.pOffset), Word(f, entry + f.pFilesz)));
   }
   for (uint64_t i = 0; i < shnum; ++i) {
-    ReadInputExactly(file, entry, f.shdrSize, shoff + i * shentsize);
+    ReadExactly(file, entry, f.shdrSize, shoff + i * shentsize);
     const uint32_t type = Get32(entry + f.shType);
     if (type == ShtNull || type == ShtNobits) continue;  // no bytes in the file
     end = std::max(end, StretchEnd(file, Word(f, entry + f.shOffset), Word(f, entry + f.shSize)));
@@ -106,10 +111,10 @@ uint64_t PeImageEnd(InputFile& file, const uint8_t* h, size_t got) {
   const uint64_t pe = Get32(h + PeNewHeaderField);
   if (pe > file.size || file.size - pe < 4) return 0;
   uint8_t coff[PeCoffHeaderSize];
-  ReadInputExactly(file, coff, 4, pe);
+  ReadExactly(file, coff, 4, pe);
   if (std::memcmp(coff, "PE\0\0", 4) != 0) return 0;
   if (file.size - pe < sizeof coff) CutShort(file);
-  ReadInputExactly(file, coff, sizeof coff, pe);
+  ReadExactly(file, coff, sizeof coff, pe);
 
   const uint64_t optional = pe + PeCoffHeaderSize, optionalSize = Get16(coff + PeOptionalSize);
   const uint64_t sections = optional + optionalSize, sectionCount = Get16(coff + PeSectionCount);
@@ -117,12 +122,12 @@ uint64_t PeImageEnd(InputFile& file, const uint8_t* h, size_t got) {
   if (end > file.size) CutShort(file);
   if (optionalSize >= PeSizeOfHeaders + 4) {
     uint8_t field[4];
-    ReadInputExactly(file, field, sizeof field, optional + PeSizeOfHeaders);
+    ReadExactly(file, field, sizeof field, optional + PeSizeOfHeaders);
     end = std::max<uint64_t>(end, Get32(field));
   }
   uint8_t entry[PeSectionSize];
   for (uint64_t i = 0; i < sectionCount; ++i) {
-    ReadInputExactly(file, entry, sizeof entry, sections + i * PeSectionSize);
+    ReadExactly(file, entry, sizeof entry, sections + i * PeSectionSize);
     end = std::max<uint64_t>(end, uint64_t{Get32(entry + PeRawPointer)} + Get32(entry + PeRawSize));
   }
   if (const uint64_t symbols = Get32(coff + PeSymbolTable); symbols != 0) {
@@ -130,20 +135,18 @@ uint64_t PeImageEnd(InputFile& file, const uint8_t* h, size_t got) {
     const uint64_t strings = symbols + PeSymbolSize * Get32(coff + PeSymbolCount);
     if (strings > file.size || file.size - strings < 4) CutShort(file);
     uint8_t length[4];
-    ReadInputExactly(file, length, sizeof length, strings);
+    ReadExactly(file, length, sizeof length, strings);
     end = std::max<uint64_t>(end, strings + Get32(length));
   }
   if (end > UINT32_MAX) UnknownFormat(file);
   return end;
 }
 
-}  // namespace
-
-uint32_t ImageEndOf(InputFile& file) {
+uint32_t ReadImageEnd(InputFile& file) {
   uint8_t h[HeaderBytes] = {};
   const size_t got = ReadInput(file, h, sizeof h, 0);
   if (got < MzHeaderBytes)
-    RuntimeError(ErrDiskRead, file.place, "cannot read " + file.path + ": the file is too short to be a program");
+    throw ImageEndFailure{ErrDiskRead, "cannot read " + file.path + ": the file is too short to be a program"};
   if (h[0] == 'M' && h[1] == 'Z') {
     if (const uint64_t end = PeImageEnd(file, h, got)) return static_cast<uint32_t>(end);
     // Pages less one, modulo 65536, times 512, plus the bytes used in the last page.
@@ -152,4 +155,26 @@ uint32_t ImageEndOf(InputFile& file) {
   }
   if (std::memcmp(h, "\x7f" "ELF", 4) == 0) return ElfImageEnd(file, h, got);
   UnknownFormat(file);
+}
+
+}  // namespace
+
+uint32_t ImageEndOf(InputFile& file) {
+  try {
+    return ReadImageEnd(file);
+  } catch (const ImageEndFailure& failure) {
+    RuntimeError(failure.code, file.place, failure.detail);
+  }
+}
+
+std::variant<uint32_t, ImageEndFailure> TryImageEndOf(InputFile& file) {
+  // A read the system fails is reported as anywhere else, and given back too.
+  const RecoverableFailures recoverable;
+  try {
+    return ReadImageEnd(file);
+  } catch (const ImageEndFailure& failure) {
+    return failure;
+  } catch (const ReportedFailure& failure) {
+    return ImageEndFailure{failure.code, "cannot read " + file.path};
+  }
 }

@@ -21,8 +21,7 @@ OldFile ReadOldFile(const std::string& name, size_t limit) {
   InputFile in;
   OpenInput(in, name, BackupPlace);
   old.regular = true;
-  old.bytes.resize(static_cast<size_t>(std::min<uint64_t>(in.size, uint64_t{limit} + 1)));
-  old.bytes.resize(ReadInput(in, old.bytes.data(), old.bytes.size(), 0));
+  old.bytes = ReadUpTo(in, uint64_t{limit} + 1);
   // Another program writing it meanwhile (an editor saving in place) shows in its size,
   // time or identity; so does a read that came up short.
   const bool whole = old.bytes.size() == std::min<uint64_t>(in.size, uint64_t{limit} + 1);
@@ -41,8 +40,7 @@ bool InKeptCopy(const std::string& name, const std::string& bytes) {
   for (const std::string& path : KeptCopiesOf(name, BackupPlace)) {
     InputFile in;
     if (!TryOpenInput(in, path, BackupPlace) || in.size != bytes.size()) continue;
-    std::string text(bytes.size(), '\0');
-    if (ReadInput(in, text.data(), text.size(), 0) == text.size() && text == bytes) return true;
+    if (ReadUpTo(in, in.size) == bytes) return true;
   }
   return false;
 }

@@ -14,12 +14,12 @@
 // as one unit. The program file goes first: the commit's journal lies beside it. A RULES.INI
 // other than the one the tables stored in the program file write is kept beside the new
 // one, in the same unit.
-void Save() {
+void Save(const std::string& programFile) {
   // Another program or copy of the editor that writes these files between this Save's read
   // and its commit makes it start again on their new content; a few times, then the report.
   constexpr int Attempts = 5;
   for (int attempt = 1;; ++attempt) {
-    const TablesImage stored = StoredTables();
+    const TablesImage stored = StoredTables(programFile);
     const OldFile old = ReadOldFile(RulesFileName);
     if (old.changed) {
       if (attempt == Attempts) ChangedWhileRead(RulesFileName, "WriteRules");
@@ -31,7 +31,7 @@ void Save() {
     StageRules(rules, RulesFileName, true);
     rules.file.seen = old.seen;  // the file the copy was decided on
     Replacement settings;
-    StageSettings(settings, true);
+    StageSettings(programFile, settings, true);
     // The copy goes last: a new name has no old content to put back, so a commit undone after
     // it was in place would leave it behind.
     Replacement* staged[3] = {&settings, &rules.file, &kept};
@@ -59,10 +59,10 @@ void DeliverStaged(Replacement* const* staged, size_t count) {
   if (Outlet) Outlet(staged, count);
 }
 
-void LoadTables(bool forSave) {
+void LoadTables(const std::string& programFile, bool forSave) {
   // A Save killed between its renames is finished before the tables are read.
-  const std::string targets[] = {ProgramFile(), RulesFileName};
+  const std::string targets[] = {programFile, RulesFileName};
   const std::string copies = KeptCopyStem(RulesFileName);
   FinishInterruptedCommits(targets, 2, &copies, 1);
-  LoadSettings(forSave);
+  LoadSettings(programFile, forSave);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct Replacement;
 
@@ -9,11 +10,11 @@ struct Replacement;
 // current one, then fills the working tables from the program file or the defaults.
 // forSave: a Save may follow, so the program file must be replaceable (the report says
 // why not); a read-only job runs on a read-only program file and folder.
-void LoadTables(bool forSave = true);
+void LoadTables(const std::string& programFile, bool forSave = true);
 
 // RULES.INI and the settings block, replaced together or not at all; a failure gives the
 // runtime error report.
-void Save();
+void Save(const std::string& programFile);
 
 // A host whose current folder stands for a folder elsewhere (the page's game folder) takes
 // the staged files of that folder there before they take their places here; a failure

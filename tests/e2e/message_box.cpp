@@ -21,8 +21,6 @@ int64_t NowMs() {
       .count();
 }
 
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
 // The window's title: the box sets only the window manager's UTF-8 name.
 std::string TitleOf(Display* dpy, Window w) {
   Atom type;
@@ -114,15 +112,6 @@ InkMask RenderLine(Display* dpy, const std::string& line) {
 
 }  // namespace
 
-MessageBoxWindow::MessageBoxWindow(const std::string& display) : display_(display) {
-  XSetErrorHandler(IgnoreXError);
-  dpy_ = XOpenDisplay(display.c_str());
-  if (!dpy_) throw std::runtime_error("cannot open display " + display);
-}
-
-MessageBoxWindow::~MessageBoxWindow() {
-  if (dpy_) XCloseDisplay(static_cast<Display*>(dpy_));
-}
 
 bool MessageBoxWindow::WaitForBox(const std::string& title, int timeoutMs, unsigned long besides) {
   Display* dpy = static_cast<Display*>(dpy_);

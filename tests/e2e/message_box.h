@@ -4,12 +4,11 @@
 
 #include <string>
 
-class MessageBoxWindow {
+#include "e2e/x_session.h"
+
+class MessageBoxWindow : private XConnection {
  public:
-  explicit MessageBoxWindow(const std::string& display);
-  ~MessageBoxWindow();
-  MessageBoxWindow(const MessageBoxWindow&) = delete;
-  MessageBoxWindow& operator=(const MessageBoxWindow&) = delete;
+  explicit MessageBoxWindow(const std::string& display) : XConnection(display) {}
 
   // Waits until a box titled title is mapped and drawn (text on it); false on timeout. A
   // window other than the box may carry the same title: it is passed as besides.
@@ -29,8 +28,6 @@ class MessageBoxWindow {
  private:
   // Where the box shows the line: the middle of its ink, in the box's pixels.
   bool Find(const std::string& line, int& centreX, int& centreY);
-  std::string display_;
-  void* dpy_ = nullptr;  // Display*
   unsigned long window_ = 0;
   std::string title_;
 };

@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "e2e/x_session.h"
-#include "screen/picture.h"
+#include "store/program_layout.h"
 #include "screen/program_icon.h"
 #include "store/settings.h"
 #include "support/files.h"
@@ -340,8 +340,7 @@ TEST_F(WindowsRelease, ResourcesLieInsideTheImageAndThePictureFollowsIt) {
   ASSERT_TRUE(std::regex_search(sections, m, std::regex("\\.rsrc\\s+([0-9a-f]+)\\s+[0-9a-f]+\\s+[0-9a-f]+\\s+([0-9a-f]+)")))
       << sections;
   const uint64_t rsrcEnd = std::stoull(m[2], nullptr, 16) + std::stoull(m[1], nullptr, 16);
-  SetProgramFile(exe_);
-  const uint32_t end = ImageEnd();
+  const uint32_t end = ImageEnd(exe_);
   EXPECT_GE(end, rsrcEnd);
   const std::vector<uint8_t> bytes = ReadFileBytes(exe_);
   ASSERT_EQ(bytes.size(), uint64_t{end} + PictureSize);

@@ -63,60 +63,23 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 // One running program in its own X server.
-class Session {
+class Session final : public WindowSession {
  public:
   // layout: the X server's keyboard layout (an XKB name), or "" for its own.
   // env: more entries for the program's environment (as SpawnProcess takes them).
-  explicit Session(ProgramCopy& copy, const std::string& layout = "", const std::vector<std::string>& env = {})
-      : copy_(copy) {
-    if (!server_.Start()) throw std::runtime_error(server_.error());
+  explicit Session(ProgramCopy& copy, const std::string& layout = "", const std::vector<std::string>& env = {}) {
     if (!layout.empty()) {
-      pid_t setter = SpawnProcess({"setxkbmap", "-display", server_.display(), layout}, "", {});
+      pid_t setter = SpawnProcess({"setxkbmap", "-display", display(), layout}, "", {});
       if (WaitForExit(setter, WaitMs) != 0) throw std::runtime_error("setxkbmap " + layout + " failed");
     }
-    std::vector<std::string> all{"DISPLAY=" + server_.display(), "SDL_VIDEODRIVER=x11"};
+    std::vector<std::string> all{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11"};
     all.insert(all.end(), env.begin(), env.end());
-    pid_ = copy_.Start(all);
-    window_ = std::make_unique<ProgramWindow>(server_.display());
-    started_ = window_->WaitForWindow(StartTimeoutMs);
-  }
-  ~Session() {
-    if (pid_ > 0) KillProcess(pid_);
-  }
-  bool started() const { return started_; }
-  ProgramWindow& window() { return *window_; }
-
-  bool PastTitle() { return ClickPastTitle(*window_, WaitMs); }
-  // Clicks once the program has drawn its pointer at the spot.
-  void ClickAt(Spot s) {
-    window_->PointAtUntilShown(s.x, s.y, WaitMs);
-    window_->Click();
-  }
-  // Clicks and waits until the frame shows what the click opens.
-  bool ClickUntil(Spot s, bool (*shown)(const std::vector<Rgb>&)) {
-    ClickAt(s);
-    return window_->WaitForFrame(shown, WaitMs);
+    Launched(copy.Start(all), StartTimeoutMs);
   }
   std::optional<int> EscapeAndWait() {
-    window_->KeyDown("Escape");
-    std::optional<int> code = WaitForExit(pid_, WaitMs);
-    pid_ = -1;
-    return code;
+    window().KeyDown("Escape");
+    return Wait(WaitMs);
   }
-  const std::string& display() const { return server_.display(); }
-  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  std::optional<int> Wait(int ms) {
-    std::optional<int> code = WaitForExit(pid_, ms);
-    pid_ = -1;
-    return code;
-  }
-
- private:
-  ProgramCopy& copy_;
-  XvfbServer server_;
-  pid_t pid_ = -1;
-  std::unique_ptr<ProgramWindow> window_;
-  bool started_ = false;
 };
 
 // Saves with the current tables and waits until both files are complete.
@@ -253,10 +216,7 @@ TEST(Window, RoadOfOneEditReachesRulesAndTheNextStart) {
   ProgramCopy copy;
   {
     Session s(copy);
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.PastTitle());
-    ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
-    ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
+    ASSERT_TRUE(s.OpenLightTankPage());
     ASSERT_TRUE(s.ClickUntil(PriceRow, PromptShown)) << "the price prompt did not open";
     for (const char* key : {"9", "0", "0", "Return"}) s.window().TapKey(key);
     ASSERT_TRUE(s.window().WaitForPromptClosed(WaitMs)) << "the prompt did not close";
@@ -474,10 +434,7 @@ TEST(Window, ADroppedFileChangesTheOpenPageAndARefusedDropChangesNothing) {
   WriteText(good, "[1TNK]\r\nCost=900\r\n");
   WriteText(bad, "[1TNK]\r\nCost=950\r\n[E1]\r\nCost=1.5\r\n");
   Session s(copy);
-  ASSERT_TRUE(s.started()) << "no window appeared";
-  ASSERT_TRUE(s.PastTitle());
-  ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
-  ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
+  ASSERT_TRUE(s.OpenLightTankPage());
   ProgramWindow& w = s.window();
   ASSERT_TRUE(w.WaitForFrame([&](const std::vector<Rgb>& f) {
     const std::vector<bool> ink = PriceInk(f, w);
@@ -523,10 +480,7 @@ TEST(Window, TheKeyThatClosesTheRefusalBoxDoesNotReachTheEditor) {
   const std::string bad = copy.dir().file("bad.ini");
   WriteText(bad, "[1TNK]\r\nCost=950\r\nSpeed=x\r\n");
   Session s(copy, "", {"VARNOK_NO_DIALOG"});
-  ASSERT_TRUE(s.started()) << "no window appeared";
-  ASSERT_TRUE(s.PastTitle());
-  ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
-  ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
+  ASSERT_TRUE(s.OpenLightTankPage());
   ProgramWindow& w = s.window();
   SleepMs(300);
   const std::vector<bool> before = PriceInk(w.Frame(), w);

@@ -96,45 +96,15 @@ void StopWine() {
   SleepMs(200);
 }
 
-class WineSession {
+class WineSession final : public WindowSession {
  public:
   explicit WineSession(ExeCopy& copy, bool dialog = false) {
-    if (!server_.Start()) throw std::runtime_error(server_.error());
-    pid_ = copy.Start(server_.display(), dialog);
-    window_ = std::make_unique<ProgramWindow>(server_.display());
-    started_ = window_->WaitForWindow(StartTimeoutMs);
+    Launched(copy.Start(display(), dialog), StartTimeoutMs);
   }
   ~WineSession() {
-    if (pid_ > 0) KillProcess(pid_);
+    EndProgram();
     StopWine();
   }
-  bool started() const { return started_; }
-  ProgramWindow& window() { return *window_; }
-
-  bool PastTitle() { return ClickPastTitle(*window_, WaitMs); }
-  // Clicks once the program has drawn its pointer at the spot.
-  void ClickAt(Spot s) {
-    window_->PointAtUntilShown(s.x, s.y, WaitMs);
-    window_->Click();
-  }
-  // Clicks and waits until the frame shows what the click opens.
-  bool ClickUntil(Spot s, bool (*shown)(const std::vector<Rgb>&)) {
-    ClickAt(s);
-    return window_->WaitForFrame(shown, WaitMs);
-  }
-  std::optional<int> Wait(int ms) {
-    std::optional<int> code = WaitForExit(pid_, ms);
-    pid_ = -1;
-    return code;
-  }
-  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  const std::string& display() const { return server_.display(); }
-
- private:
-  XvfbServer server_;
-  pid_t pid_ = -1;
-  std::unique_ptr<ProgramWindow> window_;
-  bool started_ = false;
 };
 
 // A file's identity and last change: a quick second Save can reuse the old inode number,
@@ -167,10 +137,7 @@ TEST(WineWindow, RoadOfOneEditSavesRulesWithWindowsMarksAndTheTablesInTheExe) {
   ExeCopy copy;
   {
     WineSession s(copy);
-    ASSERT_TRUE(s.started()) << "no window appeared";
-    ASSERT_TRUE(s.PastTitle()) << "a click did not end the title screen";
-    ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
-    ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
+    ASSERT_TRUE(s.OpenLightTankPage());
     ASSERT_TRUE(s.ClickUntil(PriceRow, PromptShown)) << "the price prompt did not open";
     // Held for more than a frame of a loaded machine, and released before the prompt's
     // 150 ms pause ends, so that no digit repeats.
@@ -448,10 +415,7 @@ TEST(WineWindow, ADroppedFileChangesTheOpenPage) {
   const std::string mod = copy.dir() + "/mod.ini";
   WriteFileBytes(mod, {'[', '1', 'T', 'N', 'K', ']', '\r', '\n', 'C', 'o', 's', 't', '=', '9', '0', '0', '\r', '\n'});
   WineSession s(copy);
-  ASSERT_TRUE(s.started()) << "no window appeared";
-  ASSERT_TRUE(s.PastTitle());
-  ASSERT_TRUE(s.ClickUntil(VehiclesEntry, VehicleListShown)) << "the vehicle list did not open";
-  ASSERT_TRUE(s.ClickUntil(LightTankRow, VehiclePageShown)) << "the Light tank's page did not open";
+  ASSERT_TRUE(s.OpenLightTankPage());
   ProgramWindow& w = s.window();
   auto priceInk = [&w](const std::vector<Rgb>& frame) {
     std::vector<bool> ink;

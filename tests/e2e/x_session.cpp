@@ -1,6 +1,9 @@
 #include "e2e/x_session.h"
 
+#include <gtest/gtest.h>
+
 #include "support/frame_png.h"
+#include "support/x_client.h"
 #include "tools/title_palette.h"
 
 #include <X11/Xatom.h>
@@ -114,21 +117,9 @@ void KillProcess(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-namespace {
-// Windows come and go while the tree is walked (the program starts and ends); an error
-// about a window that is already gone is no reason to end the test process.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-}  // namespace
+XConnection::XConnection(const std::string& display) : display_(display), dpy_(OpenTestDisplay(display)) {}
 
-ProgramWindow::ProgramWindow(const std::string& display) : display_(display) {
-  XSetErrorHandler(IgnoreXError);
-  dpy_ = XOpenDisplay(display.c_str());
-  if (!dpy_) throw std::runtime_error("cannot open display " + display);
-}
-
-ProgramWindow::~ProgramWindow() {
-  if (dpy_) XCloseDisplay(static_cast<Display*>(dpy_));
-}
+XConnection::~XConnection() { XCloseDisplay(static_cast<Display*>(dpy_)); }
 
 namespace {
 Window FindByName(Display* dpy, Window w, const char* name) {
@@ -345,14 +336,7 @@ void ProgramWindow::KeyUp(const std::string& key) { Xdotool({"keyup", key}); }
 
 void ProgramWindow::RequestClose() {
   Display* dpy = static_cast<Display*>(dpy_);
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = window_;
-  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, window_, False, NoEventMask, &ev);
+  SendWindowClose(dpy, window_);
   XFlush(dpy);
 }
 
@@ -419,4 +403,46 @@ bool ClickPastTitle(ProgramWindow& window, int waitMs) {
       return true;
   }
   return false;
+}
+
+WindowSession::WindowSession() {
+  if (!server_.Start()) throw std::runtime_error(server_.error());
+}
+
+void WindowSession::Launched(pid_t pid, int startTimeoutMs) {
+  pid_ = pid;
+  window_ = std::make_unique<ProgramWindow>(server_.display());
+  started_ = window_->WaitForWindow(startTimeoutMs);
+}
+
+void WindowSession::EndProgram() {
+  if (pid_ > 0) KillProcess(pid_);
+  pid_ = -1;
+}
+
+void WindowSession::ClickAt(Spot s) {
+  window_->PointAtUntilShown(s.x, s.y, SessionWaitMs);
+  window_->Click();
+}
+
+bool WindowSession::ClickUntil(Spot s, bool (*shown)(const std::vector<Rgb>&)) {
+  ClickAt(s);
+  return window_->WaitForFrame(shown, SessionWaitMs);
+}
+
+testing::AssertionResult WindowSession::OpenLightTankPage() {
+  if (!started_) return testing::AssertionFailure() << "no window appeared";
+  if (!PastTitle()) return testing::AssertionFailure() << "a click did not end the title screen";
+  if (!ClickUntil(VehiclesEntry, VehicleListShown)) return testing::AssertionFailure() << "the vehicle list did not open";
+  if (!ClickUntil(LightTankRow, VehiclePageShown))
+    return testing::AssertionFailure() << "the Light tank's page did not open";
+  return testing::AssertionSuccess();
+}
+
+bool WindowSession::Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+std::optional<int> WindowSession::Wait(int ms) {
+  std::optional<int> code = WaitForExit(pid_, ms);
+  pid_ = -1;
+  return code;
 }

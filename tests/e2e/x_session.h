@@ -7,11 +7,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/xvfb.h"
+
+namespace testing {
+class AssertionResult;
+}
 
 struct Rgb {
   uint8_t r, g, b;
@@ -28,13 +33,24 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const std::string& cwd,
 std::optional<int> WaitForExit(pid_t pid, int timeoutMs);
 void KillProcess(pid_t pid);
 
-// The program's window on a server: frame-pixel geometry, pixels and input.
-class ProgramWindow {
+// A connection of the test's own to the X server at display, open for the object's life.
+// The Display* is kept as void* so that Xlib's macros stay out of the tests.
+class XConnection {
  public:
-  explicit ProgramWindow(const std::string& display);
-  ~ProgramWindow();
-  ProgramWindow(const ProgramWindow&) = delete;
-  ProgramWindow& operator=(const ProgramWindow&) = delete;
+  explicit XConnection(const std::string& display);
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+
+ protected:
+  std::string display_;
+  void* dpy_ = nullptr;  // Display*
+};
+
+// The program's window on a server: frame-pixel geometry, pixels and input.
+class ProgramWindow : private XConnection {
+ public:
+  explicit ProgramWindow(const std::string& display) : XConnection(display) {}
 
   // Waits until a window titled "Varnok - editor" is mapped; false on timeout.
   bool WaitForWindow(int timeoutMs);
@@ -82,8 +98,6 @@ class ProgramWindow {
   void UpdateGeometry();
   // A frame pixel's position on the root window.
   void FramePointToRoot(int frameX, int frameY, int& rootX, int& rootY) const;
-  std::string display_;
-  void* dpy_ = nullptr;  // Display*
   unsigned long window_ = 0;
   int winX_ = 0, winY_ = 0, winW_ = 0, winH_ = 0;  // client area on the root window
 };
@@ -126,3 +140,43 @@ bool PointerShownAt(const std::vector<Rgb>& frame, int x, int y);
 bool PictureShown(const std::vector<Rgb>& frame);
 // The key lines of one section of an INI text.
 std::vector<std::string> Section(const std::string& text, const std::string& header);
+
+// One running program with its window on an X server of its own, as the real-window tests
+// drive it. A session starts the server, then its program (Launch), and waits for the
+// window; what is still running at its end is killed.
+class WindowSession {
+ public:
+  WindowSession(const WindowSession&) = delete;
+  WindowSession& operator=(const WindowSession&) = delete;
+
+  bool started() const { return started_; }
+  ProgramWindow& window() { return *window_; }
+  const std::string& display() const { return server_.display(); }
+
+  bool PastTitle() { return ClickPastTitle(*window_, SessionWaitMs); }
+  // Clicks once the program has drawn its pointer at the spot.
+  void ClickAt(Spot s);
+  // Clicks and waits until the frame shows what the click opens.
+  bool ClickUntil(Spot s, bool (*shown)(const std::vector<Rgb>&));
+  // From the program's start to the Light tank's page, as a user clicks there; a failure
+  // names the step that did not come.
+  testing::AssertionResult OpenLightTankPage();
+  bool Running();
+  // The program's exit status once it ends within ms (it is killed otherwise).
+  std::optional<int> Wait(int ms);
+
+  static constexpr int SessionWaitMs = 20000;
+
+ protected:
+  WindowSession();  // the server; throws when it does not start
+  ~WindowSession() { EndProgram(); }
+  // The program was started as pid: waits up to startTimeoutMs for its window.
+  void Launched(pid_t pid, int startTimeoutMs);
+  void EndProgram();
+
+ private:
+  XvfbServer server_;
+  pid_t pid_ = -1;
+  std::unique_ptr<ProgramWindow> window_;
+  bool started_ = false;
+};

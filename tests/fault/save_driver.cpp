@@ -13,12 +13,11 @@
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 4) return 64;
-  SetProgramFile(argv[1]);
   ScriptedPlatform platform;
   PastTitle(platform);
   if (argc >= 3 && std::string(argv[2]) == "-") {
     AddFrame(platform, std::nullopt, false, ScanEscape);
-    return RunScripted(platform);
+    return RunScripted(platform, argv[1]);
   }
   if (argc >= 3) {
     OpenLightTank(platform);
@@ -29,5 +28,5 @@ int main(int argc, char** argv) {
   for (int held = argc == 4 ? std::stoi(argv[3]) : 1; held > 0; --held) AddFrame(platform, SaveSpot, true);
   AddFrame(platform, Spot{150, 150}, false);  // away from every box
   AddFrame(platform, std::nullopt, false, ScanEscape);
-  return RunScripted(platform);
+  return RunScripted(platform, argv[1]);
 }

@@ -1,20 +1,22 @@
 // A file layer for tests that wraps another and, at a chosen call, fails that call with an
 // injected error or stops the run there as a kill would: the same protocol then runs its
-// fault tests over each platform's primitives.
+// fault tests over each platform's primitives. Names, error words, Prepare and Unlock
+// pass through uncounted.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "base/file_system.h"
+#include "support/forwarding_files.h"
 
-class FaultFiles final : public FileSystem {
+class FaultFiles final : public ForwardingFiles {
  public:
   enum class Fault { None, Fail, Kill };
   // Thrown at the call a kill stops at; nothing of the run after it happens.
   struct Killed {};
 
-  explicit FaultFiles(FileSystem& inner) : inner_(inner) {}
+  explicit FaultFiles(FileSystem& inner) : ForwardingFiles(inner) {}
 
   // Call number `call` (from 1) fails with error, or the run is killed there.
   void Arm(int call, Fault fault, FsError error = 0);
@@ -23,20 +25,6 @@ class FaultFiles final : public FileSystem {
   const std::vector<std::string>& Log() const { return log_; }
   // After a kill: what the killed run held open is closed, as its end would close it.
   void Bury();
-
-  FsSemantics Semantics() const override { return inner_.Semantics(); }
-  std::string Words(FsError error) const override { return inner_.Words(error); }
-  int DosCode(FsError error, bool write) const override { return inner_.DosCode(error, write); }
-  bool IsNotFound(FsError error) const override { return inner_.IsNotFound(error); }
-  FsError DiskFull() const override { return inner_.DiskFull(); }
-  std::string Absolute(const std::string& path, const char* place) override { return inner_.Absolute(path, place); }
-  std::string FolderOf(const std::string& path, const char* place) override { return inner_.FolderOf(path, place); }
-  std::string BaseName(const std::string& path) override { return inner_.BaseName(path); }
-  std::string Beside(const std::string& target, const std::string& name) override {
-    return inner_.Beside(target, name);
-  }
-  std::string RandomLetters() override { return inner_.RandomLetters(); }
-  void Prepare() override { inner_.Prepare(); }
 
   FsError Stat(const std::string& path, FsStat& st, const char* place) override;
   CreateResult CreateExclusive(const std::string& path, CreateFor use, FsHandle& handle, FsError& error,
@@ -54,9 +42,8 @@ class FaultFiles final : public FileSystem {
   FsError Remove(const std::string& path, RemoveWhat what, const char* place) override;
   FsError ReadWhole(const std::string& path, std::string& content, const char* place) override;
   std::vector<FsHandle> LockFolders(const std::string* paths, size_t count) override;
-  void Unlock(std::vector<FsHandle>& token) override;
-  FsError TakeJournal(const std::string& path, FsHandle& handle,
-                      const std::function<void(const std::string&)>& finishLeft, const char* place) override;
+  JournalTry TakeJournal(const std::string& path, FsHandle& handle, std::string& left, FsError& error,
+                         const char* place) override;
   FsError RewriteJournal(FsHandle handle, const std::string& content) override;
   void DropJournal(FsHandle& handle) override;
   FsError List(const std::string& target, std::vector<std::string>& names) override;
@@ -69,7 +56,6 @@ class FaultFiles final : public FileSystem {
   void Opened(FsHandle handle);
   void Closed(FsHandle handle);
 
-  FileSystem& inner_;
   int calls_ = 0;
   int armed_ = 0;
   Fault fault_ = Fault::None;

@@ -6,7 +6,8 @@
 
 class ScriptedPlatform;
 
-// Runs VarnokMain (with its start imports) on backend, installed as the platform while it
-// runs; returns the exit code, also when the program ended through ProgramExit.
-// ScriptExhausted propagates.
-int RunScripted(ScriptedPlatform& backend, const std::vector<std::string>& startImports = {});
+// Runs VarnokMain on programFile (with its start imports) on backend, installed as the
+// platform while it runs; returns the exit code, also when the program ended through
+// ProgramExit. ScriptExhausted propagates. The run's frames stay readable after it.
+int RunScripted(ScriptedPlatform& backend, const std::string& programFile,
+                const std::vector<std::string>& startImports = {});

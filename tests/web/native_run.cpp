@@ -54,7 +54,6 @@ int main(int argc, char** argv) {
   TempDir dir;
   const std::string program = dir.file("varnok");
   std::filesystem::copy_file(argv[1], program);
-  SetProgramFile(program);
 
   ScriptedPlatform platform;
   size_t frames = 0;
@@ -116,7 +115,7 @@ int main(int argc, char** argv) {
   {
     ScopedCwd cwd(dir.path());
     try {
-      const int code = RunScripted(platform);
+      const int code = RunScripted(platform, program);
       std::fprintf(stderr, "native_run: the program ended with exit code %d\n", code);
       return 1;
     } catch (const ScriptExhausted&) {

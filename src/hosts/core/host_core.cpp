@@ -36,6 +36,10 @@ int64_t HostCore::TickStart(int64_t tick) {
   return static_cast<int64_t>((scaled + RetraceMilliHz - 1) / RetraceMilliHz);
 }
 
+int64_t HostCore::NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch_).count();
+}
+
 bool HostCore::EnsureVideo() {
   if (!videoReady_) videoReady_ = StartVideo();
   return videoReady_;
@@ -55,15 +59,15 @@ bool HostCore::HandleInput(const SDL_Event& event) {
       PointerAt(event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
-      input_.ButtonPressed(DriverButton(event.button.button));
+      Input().ButtonPressed(DriverButton(event.button.button));
       break;
     case SDL_MOUSEBUTTONUP:
-      input_.ButtonReleased(DriverButton(event.button.button));
+      Input().ButtonReleased(DriverButton(event.button.button));
       releasedX_ = event.button.x;
       releasedY_ = event.button.y;
       break;
     case SDL_DROPFILE:
-      if (event.drop.file) drops_.emplace_back(event.drop.file);
+      if (event.drop.file) FileDropped(event.drop.file);
       SDL_free(event.drop.file);
       break;
     default:
@@ -93,7 +97,7 @@ void HostCore::SetVideoMode(int mode) {
 }
 
 void HostCore::WaitRetrace() {
-  input_.FrameTested();
+  Input().FrameTested();
   Pump();
   const int64_t next = std::max(TickAt(NowNs()), lastRetraceTick_) + 1;
   SleepUntil(TickStart(next));
@@ -111,27 +115,16 @@ void HostCore::ShowFrame(const uint8_t* frame) {
   Pump();
   if (TickAt(NowNs()) <= lastCopyTick_) SleepUntil(TickStart(lastCopyTick_ + 1));
   lastCopyTick_ = TickAt(NowNs());
-  input_.FrameShown();
+  Input().FrameShown();
   ++framesShown_;
   Present();
 }
 
 // From the button events, not the host's state, which misses a press and release
 // pumped together.
-void HostCore::ForgetClicks() {
-  Pump();
-  input_.ForgetClicks();
-}
-
 bool HostCore::ButtonDown() {
-  Pump();
-  if (!videoReady_) return false;
-  return input_.ButtonDown();
-}
-
-uint32_t HostCore::ButtonPresses() {
-  Pump();
-  return input_.Presses();
+  const bool down = InputBackend::ButtonDown();
+  return videoReady_ && down;
 }
 
 void HostCore::ReadMouse(uint16_t& x, uint16_t& y) {
@@ -140,7 +133,7 @@ void HostCore::ReadMouse(uint16_t& x, uint16_t& y) {
   const PixelBox picture = PictureArea();
   if (!picture.Empty()) {
     // A move that came after a click's release, before its frame, does not carry it away.
-    const bool latched = input_.ClickLatched();
+    const bool latched = Input().ClickLatched();
     const FramePoint at = FrameAt(picture, latched ? releasedX_ : pointerX_, latched ? releasedY_ : pointerY_);
     frameX = at.x;
     frameY = at.y;
@@ -149,9 +142,8 @@ void HostCore::ReadMouse(uint16_t& x, uint16_t& y) {
   y = static_cast<uint16_t>(std::clamp(frameY - PointerCentre, minY_, maxY_));
 }
 
-void HostCore::SetMousePosition(int x, int y) {
-  Pump();  // the window's size as it is now
-  input_.ForgetClicks();
+// After the host's events: the window's size as it is now.
+void HostCore::PlacePointer(int x, int y) {
   parkedX_ = x;
   parkedY_ = y;
   const PixelBox picture = PictureArea();
@@ -169,26 +161,6 @@ void HostCore::SetMouseWindow(int x1, int y1, int x2, int y2) {
   maxY_ = std::max(y1, y2);
 }
 
-uint8_t HostCore::ReadScanCode() {
-  Pump();
-  return input_.ScanCode();
-}
-
-bool HostCore::ReadKey(uint8_t& code) {
-  Pump();
-  return input_.NextKey(code);
-}
-
-bool HostCore::KeyWaiting() {
-  Pump();
-  return input_.KeyWaiting();
-}
-
-void HostCore::FlushKeyboardBuffer() {
-  Pump();
-  input_.FlushKeyboard();
-}
-
 void HostCore::DelayMs(uint16_t ms) {
   const int64_t deadline = NowNs() + int64_t{ms} * NsPerMs;
   Pump();
@@ -201,12 +173,4 @@ uint32_t HostCore::ElapsedMs() { return static_cast<uint32_t>(NowNs() / NsPerMs)
 void HostCore::SetWindowTitle(const char* title) {
   title_ = title;
   ShowTitle(title);
-}
-
-bool HostCore::TakeDroppedFile(std::string& path) {
-  Pump();
-  if (drops_.empty()) return false;
-  path = std::move(drops_.front());
-  drops_.pop_front();
-  return true;
 }

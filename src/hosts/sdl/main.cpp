@@ -51,11 +51,11 @@ int Run(int argc, char** argv) {
   if (int code = AnswerAtOnce(line); code >= 0) return code;
   // Without a window no box is shown: the report goes to the console only.
   if (!line.WithoutWindow()) SetErrorDialog(SdlShowErrorBox);
-  SetProgramFile(ResolveProgramFile(argv[0]));
-  if (line.WithoutWindow()) return RunWithoutWindow(line);
+  const std::string programFile = ResolveProgramFile(argv[0]);
+  if (line.WithoutWindow()) return RunWithoutWindow(line, programFile);
   SdlPlatform platform;
   SetPlatformBackend(&platform);
-  return VarnokMain(line.imports);
+  return VarnokMain(programFile, line.imports);
 }
 
 }  // namespace

@@ -20,9 +20,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Nanoseconds = std::chrono::nanoseconds;
-
 constexpr int64_t PumpIntervalNs = 1'000'000;  // host input is read at most this often
 
 [[noreturn]] void EndProgram() {
@@ -33,13 +30,11 @@ constexpr int64_t PumpIntervalNs = 1'000'000;  // host input is read at most thi
 }  // namespace
 
 struct SdlPlatform::State {
-  bool videoReady = false;
   SDL_Window* window = nullptr;
   SdlPresenter presenter;
   bool windowChanged = false;  // the window lost its picture: redraw it whole
   bool closeRequested = false;  // the close button, not answered yet
 
-  Clock::time_point epoch = Clock::now();
   int64_t lastPumpNs = std::numeric_limits<int64_t>::min() / 2;
   std::atomic<bool> eventsQueued{false};  // set by SDL for every event it queues
 
@@ -54,7 +49,7 @@ SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {}
 
 SdlPlatform::~SdlPlatform() {
   CloseScreen();
-  if (state_->videoReady) SDL_Quit();
+  if (VideoReady()) SDL_Quit();
 }
 
 bool SdlPlatform::StartVideo() {
@@ -88,7 +83,6 @@ bool SdlPlatform::StartVideo() {
         return 0;
       },
       &s);
-  s.videoReady = true;
   return true;
 }
 
@@ -172,7 +166,7 @@ void SdlPlatform::Handle(const SDL_Event& event) {
 // (SDL_PushEvent) are handled at once.
 void SdlPlatform::Pump() {
   State& s = *state_;
-  if (!s.videoReady) return;
+  if (!VideoReady()) return;
   const int64_t nowNs = NowNs();
   if (nowNs - s.lastPumpNs >= PumpIntervalNs) {
     s.lastPumpNs = nowNs;
@@ -192,10 +186,6 @@ void SdlPlatform::HandleQueued() {
   AnswerClose();
 }
 
-int64_t SdlPlatform::NowNs() {
-  return std::chrono::duration_cast<Nanoseconds>(Clock::now() - state_->epoch).count();
-}
-
 // Sleeps until deadline, handling host events as they come.
 void SdlPlatform::SleepUntil(int64_t deadlineNs) {
   State& s = *state_;
@@ -205,14 +195,14 @@ void SdlPlatform::SleepUntil(int64_t deadlineNs) {
     const int64_t now = NowNs();
     if (now >= deadlineNs) return;
     const int64_t leftMs = (deadlineNs - now) / 1'000'000;
-    if (s.videoReady && leftMs >= 2) {
+    if (VideoReady() && leftMs >= 2) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, static_cast<int>(leftMs - 1))) {
         Handle(event);
         HandleQueued();
       }
     } else {
-      std::this_thread::sleep_until(s.epoch + Nanoseconds(deadlineNs));
+      std::this_thread::sleep_for(std::chrono::nanoseconds(deadlineNs - now));
     }
   }
 }

@@ -12,14 +12,11 @@ class SdlPlatform final : public HostCore {
 
   Answer AskYesNo(const char* title, const char* text) override;
 
-  struct State;
-
  private:
   bool StartVideo() override;
   void OpenScreen() override;
   void CloseScreen() override;
   void Pump() override;
-  int64_t NowNs() override;
   void SleepUntil(int64_t ns) override;
   void Present() override;
   PixelBox PictureArea() override;
@@ -31,5 +28,6 @@ class SdlPlatform final : public HostCore {
   void AnswerClose();
   void HandleQueued();
 
+  struct State;
   std::unique_ptr<State> state_;
 };

@@ -30,6 +30,8 @@ constexpr const char* CsvFile = "/tmp/RULES.CSV";
 // The game folder's mirror (page.js fills it from the folder).
 constexpr const char* MirrorFolder = "/game";
 bool InFolder = false;
+// The program file in the page's storage, resolved at the start.
+std::string ProgramPath;
 
 void ShowBox(const char* title, const char* text) {
   PageShowBox(title, text);
@@ -63,7 +65,7 @@ struct SavedFiles {
   // to storage. The page's storage keeps no RULES.INI: only the editor writes there, so
   // there is nothing of the user's to keep a copy of when the next Save writes it.
   void Notice() {
-    const ino_t nowRules = FileId(RulesFileName), nowProgram = FileId(ProgramFile());
+    const ino_t nowRules = FileId(RulesFileName), nowProgram = FileId(ProgramPath);
     if (!InFolder && known && nowRules != rules && nowRules != 0) {
       PageDownload(RulesFileName, RulesFileName);
       std::remove(RulesFileName);
@@ -97,15 +99,15 @@ void RunPageRequests() {
       InFolder = chdir(MirrorFolder) == 0;
       Saved.known = false;
     } else if (request == "write-into") {
-      const std::string refusal = WriteIntoRefusal(RulesFileName);
+      const std::string refusal = WriteIntoRefusal(RulesFileName, ProgramPath);
       if (!refusal.empty()) {
         ShowBox("Nothing was written.", refusal.c_str());
       } else {
-        Recoverably([] { WriteIntoRulesFile(RulesFileName); });
+        Recoverably([] { WriteIntoRulesFile(RulesFileName, ProgramPath); });
       }
     } else if (request == "reset") {
       RestoreDefaults();
-      if (Recoverably(SaveSettings)) TablesStored();
+      if (Recoverably([] { SaveSettings(ProgramPath); })) TablesStored();
     }
     Saved.Notice();
   }
@@ -150,11 +152,11 @@ int main(int, char** argv) {
   ForgetStoredRules();
   SetErrorDialog(ShowBox);
   SetStagedOutlet(DeliverToFolder);
-  SetProgramFile(ResolveProgramFile(argv[0]));
+  ProgramPath = ResolveProgramFile(argv[0]);
   WebPlatform platform;
   platform.SetFrameStart(RunPageRequests);
   SetPlatformBackend(&platform);
-  const int code = VarnokMain();
+  const int code = VarnokMain(ProgramPath);
   PageEnded(code);
   return code;
 }

@@ -11,18 +11,10 @@
 #include "hosts/web/web_page.h"
 #include "screen/frame_changes.h"
 
-namespace {
-
-int64_t BrowserNowNs() { return static_cast<int64_t>(emscripten_get_now() * 1'000'000.0); }
-
-}  // namespace
-
 struct WebPlatform::State {
-  bool videoReady = false;
   SDL_Window* window = nullptr;  // SDL listens to the canvas's events once it has a window
   FrameChanges changes;
   std::vector<uint8_t> rgba = std::vector<uint8_t>(FrameSize * 4, 0);
-  int64_t epochNs = BrowserNowNs();
   std::function<void()> frameStart;
   uint64_t frameStarted = UINT64_MAX;  // the frame whose start has run
   int paintedSpriteX = -1, paintedSpriteY = -1;  // where the pointer's layer stands
@@ -44,7 +36,6 @@ bool WebPlatform::StartVideo() {
     std::fprintf(stderr, "No canvas: %s\n", SDL_GetError());
     return false;
   }
-  state_->videoReady = true;
   return true;
 }
 
@@ -118,15 +109,13 @@ void WebPlatform::Present() {
 
 // The browser queues its events while the program sleeps; here they are taken.
 void WebPlatform::Pump() {
-  if (!state_->videoReady) return;
+  if (!VideoReady()) return;
   SDL_PumpEvents();
   SDL_Event event;
   // Alt+Enter: a page cannot go fullscreen unasked.
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) (void)HandleInput(event);
   InputBatchDone();
 }
-
-int64_t WebPlatform::NowNs() { return BrowserNowNs() - state_->epochNs; }
 
 // Gives the browser its turn until the deadline, handling its events as they come.
 void WebPlatform::SleepUntil(int64_t deadlineNs) {

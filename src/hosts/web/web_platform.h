@@ -23,19 +23,17 @@ class WebPlatform final : public HostCore {
   // The page's own question box.
   Answer AskYesNo(const char* title, const char* text) override;
 
-  struct State;
-
  private:
   bool StartVideo() override;
   void OpenScreen() override;
   void CloseScreen() override;
   void Pump() override;
-  int64_t NowNs() override;
   void SleepUntil(int64_t ns) override;
   void Present() override;
   PixelBox PictureArea() override;
   void WarpPointer(int windowX, int windowY) override;
   void ShowTitle(const char* title) override;
 
+  struct State;
   std::unique_ptr<State> state_;
 };

@@ -53,8 +53,8 @@ void ScriptedPlatform::BeginFrame() {
   const auto pressed = static_cast<uint8_t>(input.buttons & ~scriptButtons_);
   const auto released = static_cast<uint8_t>(scriptButtons_ & ~input.buttons);
   scriptButtons_ = input.buttons;
-  if (released) input_.ButtonReleased(released);
-  if (pressed) input_.ButtonPressed(pressed);
+  if (released) Input().ButtonReleased(released);
+  if (pressed) Input().ButtonPressed(pressed);
   if (input.scanCode) {
     const uint8_t byte = *input.scanCode;
     if (byte & BreakBit) {
@@ -63,9 +63,9 @@ void ScriptedPlatform::BeginFrame() {
       Apply(HostEvent::KeyRepeat(byte, input.typed));
     }
   }
-  for (int i = 0; i < input.typeKeys; ++i) input_.StoreKeystroke(NoKey);
+  for (int i = 0; i < input.typeKeys; ++i) Input().StoreKeystroke(NoKey);
   if (input.close && CloseConfirmed()) closed_ = true;
-  if (!input.drop.empty()) drops.push_back(input.drop);
+  if (!input.drop.empty()) FileDropped(input.drop);
 }
 
 uint32_t ScriptedPlatform::ElapsedMs() {
@@ -76,14 +76,6 @@ uint32_t ScriptedPlatform::ElapsedMs() {
 void ScriptedPlatform::SetWindowTitle(const char* title) {
   Enter();
   titles.emplace_back(title);
-}
-
-bool ScriptedPlatform::TakeDroppedFile(std::string& path) {
-  Enter();
-  if (drops.empty()) return false;
-  path = drops.front();
-  drops.pop_front();
-  return true;
 }
 
 Answer ScriptedPlatform::AskYesNo(const char* title, const char* text) {
@@ -108,17 +100,17 @@ void ScriptedPlatform::Apply(const HostEvent& event) {
     case HostEvent::Kind::KeyDown:
     case HostEvent::Kind::KeyRepeat:
       // A repeat of a key that is not down is its first press.
-      input_.KeyDown(LayoutScanCode(event.code, event.typed), event.stored,
+      Input().KeyDown(LayoutScanCode(event.code, event.typed), event.stored,
                      event.kind == HostEvent::Kind::KeyRepeat);
       break;
     case HostEvent::Kind::KeyUp:
-      input_.KeyUp(event.code);
+      Input().KeyUp(event.code);
       break;
     case HostEvent::Kind::Press:
-      input_.ButtonPressed(event.code);
+      Input().ButtonPressed(event.code);
       break;
     case HostEvent::Kind::Release:
-      input_.ButtonReleased(event.code);
+      Input().ButtonReleased(event.code);
       break;
     case HostEvent::Kind::Move:
       pointer = {event.x, event.y};
@@ -143,7 +135,7 @@ void ScriptedPlatform::SetVideoMode(int mode) {
 }
 
 void ScriptedPlatform::WaitRetrace() {
-  input_.FrameTested();
+  Input().FrameTested();
   Enter();
   if (script_.empty() && timed_.empty()) throw ScriptExhausted{};
   nowMicros = TickStart(TickAt(nowMicros) + 1);
@@ -174,21 +166,11 @@ void ScriptedPlatform::ShowFrame(const uint8_t* frame) {
   if (tick <= lastCopyTick_) nowMicros = TickStart(static_cast<uint64_t>(lastCopyTick_) + 1);
   lastCopyTick_ = static_cast<int64_t>(TickAt(nowMicros));
   ApplyTimedEvents();
-  input_.FrameShown();
+  Input().FrameShown();
   ++screenUpdates;
   std::copy(frame, frame + FrameSize, screen_.begin());
   if (onScreen) onScreen(screen_.data(), palette_);
   if (keepScreens) screens_.push_back({std::vector<uint8_t>(screen_.begin(), screen_.end()), palette_});
-}
-
-bool ScriptedPlatform::ButtonDown() {
-  Enter();
-  return input_.ButtonDown();
-}
-
-uint32_t ScriptedPlatform::ButtonPresses() {
-  Enter();
-  return input_.Presses();
 }
 
 void ScriptedPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
@@ -198,16 +180,9 @@ void ScriptedPlatform::ReadMouse(uint16_t& x, uint16_t& y) {
   y = static_cast<uint16_t>(pointer.second);
 }
 
-void ScriptedPlatform::SetMousePosition(int x, int y) {
-  Enter();
-  input_.ForgetClicks();
+void ScriptedPlatform::PlacePointer(int x, int y) {
   pointer = {x, y};
   ClampPointer();
-}
-
-void ScriptedPlatform::ForgetClicks() {
-  Enter();
-  input_.ForgetClicks();
 }
 
 void ScriptedPlatform::SetMouseWindow(int x1, int y1, int x2, int y2) {
@@ -215,26 +190,6 @@ void ScriptedPlatform::SetMouseWindow(int x1, int y1, int x2, int y2) {
   // A mouse driver takes reversed limits in either order.
   mouseWindow = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   ClampPointer();
-}
-
-uint8_t ScriptedPlatform::ReadScanCode() {
-  Enter();
-  return input_.ScanCode();
-}
-
-bool ScriptedPlatform::ReadKey(uint8_t& code) {
-  Enter();
-  return input_.NextKey(code);
-}
-
-bool ScriptedPlatform::KeyWaiting() {
-  Enter();
-  return input_.KeyWaiting();
-}
-
-void ScriptedPlatform::FlushKeyboardBuffer() {
-  Enter();
-  input_.FlushKeyboard();
 }
 
 void ScriptedPlatform::DelayMs(uint16_t ms) {

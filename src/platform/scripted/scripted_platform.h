@@ -13,8 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/input_events.h"
-#include "platform/platform.h"
+#include "platform/input_backend.h"
 
 // Input that takes effect when a frame begins (frame n begins after the n-th retrace;
 // frame 0 is everything before the first retrace, the title screen included, and
@@ -59,7 +58,7 @@ struct ProgramExit {
 // scripted input can end).
 struct ScriptExhausted {};
 
-class ScriptedPlatform final : public PlatformBackend {
+class ScriptedPlatform final : public InputBackend {
  public:
   using Palette = std::array<uint8_t, 768>;  // 6-bit components, entry by entry
 
@@ -95,7 +94,7 @@ class ScriptedPlatform final : public PlatformBackend {
   uint64_t nowMicros = 0;   // virtual time
   std::array<int, 4> mouseWindow{0, 0, 639, 199};
   std::pair<int, int> pointer{0, 0};  // where the driver has the pointer
-  int KeysWaiting() const { return input_.KeysWaiting(); }  // type-ahead buffer, 15 at most
+  int KeysWaiting() const { return Input().KeysWaiting(); }  // type-ahead buffer, 15 at most
   static constexpr int MaxCopiesPerFrame = 10000;
 
   // PlatformBackend
@@ -104,22 +103,12 @@ class ScriptedPlatform final : public PlatformBackend {
   void WaitRetrace() override;
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
   void ShowFrame(const uint8_t* frame) override;
-  bool ButtonDown() override;
-  uint32_t ButtonPresses() override;
   void ReadMouse(uint16_t& x, uint16_t& y) override;
-  void SetMousePosition(int x, int y) override;
-  void ForgetClicks() override;
   void SetMouseWindow(int x1, int y1, int x2, int y2) override;
-  uint8_t ReadScanCode() override;
-  bool ReadKey(uint8_t& code) override;
-  bool KeyWaiting() override;
-  void FlushKeyboardBuffer() override;
   void DelayMs(uint16_t ms) override;
   uint32_t ElapsedMs() override;
   void SetWindowTitle(const char* title) override;
-  bool TakeDroppedFile(std::string& path) override;
   Answer AskYesNo(const char* title, const char* text) override;
-  std::deque<std::string> drops;  // dropped files not yet taken
   // The user's answers to the boxes that ask, in order; with none left no box is shown.
   std::deque<Answer> answers;
   std::vector<std::pair<std::string, std::string>> questions;  // title and text of each box shown
@@ -127,6 +116,8 @@ class ScriptedPlatform final : public PlatformBackend {
 
  private:
   void Enter();       // starts frame 0 on the first call; throws once the window is closed
+  void UpdateInput() override { Enter(); }
+  void PlacePointer(int x, int y) override;
   void BeginFrame();  // applies the next scripted input
   void ApplyTimedEvents();  // those whose moment has come, in order
   void Apply(const HostEvent& event);
@@ -141,5 +132,4 @@ class ScriptedPlatform final : public PlatformBackend {
   std::array<uint8_t, FrameSize> screen_{};
   uint8_t scriptButtons_ = 0;  // the buttons the last frame input gave
   int64_t lastCopyTick_ = -1;
-  InputEvents input_;
 };
