@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "rule_files/ini_reader.h"
 #include "rule_files/import_report.h"
-#include "rule_files/import_values.h"
-#include "rule_files/rules_changes.h"
+#include "rule_files/ini_reader.h"
+#include "rule_files/object_lookup.h"
 #include "rule_files/rules_writer.h"
+#include "rule_files/write_into_plan.h"
 #include "rules/tables.h"
 
 namespace {

@@ -7,11 +7,14 @@
 #include <tuple>
 #include <vector>
 
-#include "rule_files/import_values.h"
+#include "rule_files/import_changes.h"
+#include "rule_files/import_text.h"
+#include "rule_files/object_lookup.h"
 #include "rule_files/rules_import.h"
 #include "rule_files/rules_writer.h"
 #include "rules/fields.h"
 #include "rules/tables.h"
+#include "rules/words.h"
 
 namespace {
 
@@ -276,7 +279,7 @@ TEST(RulesIni, TheWriterWritesOnlyCompleteSections) {
             given[FieldIndex(field)] = section.find("\r\n" + std::string(field.key) + "=") != std::string::npos;
         ASSERT_TRUE(IsCompleteSection(category, given)) << SectionName(category, i);
         for (const RecordField& field : RecordFields)
-          if (HasField(field, category) && AlwaysWritten(field.kind)) {
+          if (HasField(field, category) && CodecOf(field.kind).alwaysWritten) {
             FieldSet less = given;
             less[FieldIndex(field)] = false;
             EXPECT_FALSE(IsCompleteSection(category, less)) << field.key;
@@ -823,7 +826,7 @@ TEST(ImportWords, SpreadsheetRowsAndColumnsAsTheUserMeetsThem) {
 }
 
 TEST(ImportWords, RefusedTextIsShownCutToFortyCharacters) {
-  EXPECT_EQ(ShownChars, 40u);
+  EXPECT_EQ(ExcerptChars, 40u);
   const std::string x40(40, 'x'), x37(37, 'x'), long1(100000, '7');
   std::string e50, e37;
   for (int i = 0; i < 50; ++i) e50 += "\xC3\xA9";  // é
@@ -834,7 +837,7 @@ TEST(ImportWords, RefusedTextIsShownCutToFortyCharacters) {
       {"", ""}, {x40, x40}, {x40 + "y", x37 + "..."}, {e50, e37 + "..."}, {e37 + "abc", e37 + "abc"},
       {stray50, stray37 + "..."}, {"\xC3" + stray50, "\xC3" + std::string(37, '\x80') + "..."},
   };
-  for (const auto& [text, expected] : shown) EXPECT_EQ(Shown(text), expected) << text.size();
+  for (const auto& [text, expected] : shown) EXPECT_EQ(Excerpt(text), expected) << text.size();
 
   struct Case {
     std::string name, text, problem;

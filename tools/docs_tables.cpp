@@ -50,20 +50,22 @@ std::string Offered(const PageRow& row) {
     std::string range = std::to_string(low) + ".." + std::to_string(high);
     return row.action.kind == Act::AmmoStep ? range + " (-1 shows as unlimited)" : range;
   }
-  switch (row.kind) {
-    case FieldKind::Switch: return "yes, no";
-    case FieldKind::Armour: return "none, wood, light, heavy, concrete";
-    case FieldKind::Owner: return "S, A, A,S (see owners)";
-    case FieldKind::Weapon: return "a weapon (see weapons)";
-    case FieldKind::Prerequisites: return "a building (see buildings)";
-    default: return "";
-  }
+  return CodecOf(row.kind).offered;
 }
 
-// The field of a page row's record bytes in category; nullptr for the second prerequisite.
+// The field of a page row's record bytes in category; nullptr for a row of a field's second value.
 const RecordField* FieldOfRow(const PageRow& row, Category category) {
   for (const RecordField& field : RecordFields)
     if (HasField(field, category) && RefOf(field, category).offset == row.field.offset) return &field;
+  return nullptr;
+}
+
+// The two-valued field whose second value a row shows in category, or nullptr.
+const RecordField* SecondValueOfRow(const PageRow& row, Category category) {
+  for (const RecordField& field : RecordFields)
+    if (HasField(field, category) && CodecOf(field.kind).values == 2 &&
+        SecondRef(RefOf(field, category)).offset == row.field.offset)
+      return &field;
   return nullptr;
 }
 
@@ -81,12 +83,13 @@ std::string PageRowsTable() {
       const std::string label = Label(row);
       Line& line = lines[label];
       if (line.offered.empty()) order.push_back(label);
-      if (row.secondLine) {
-        line.key = "`Prerequisite=A,B` (B)";
-        line.column = Code("Prerequisite2");
+      if (const RecordField* field = SecondValueOfRow(row, category)) {
+        line.key = "`" + std::string(field->key) + "=A,B` (B)";
+        line.column = Code(std::string(field->key) + "2");
       } else if (const RecordField* field = FieldOfRow(row, category)) {
-        line.key = field->kind == FieldKind::Prerequisites ? "`Prerequisite=A,B` (A)" : Code(field->key);
-        line.column = Code(field->kind == FieldKind::Prerequisites ? "Prerequisite1" : field->key);
+        const bool two = CodecOf(field->kind).values == 2;
+        line.key = two ? "`" + std::string(field->key) + "=A,B` (A)" : Code(field->key);
+        line.column = Code(two ? std::string(field->key) + "1" : std::string(field->key));
       }
       line.offered[category] = Offered(row);
     }

@@ -157,7 +157,7 @@ const PageRows& RowsOf(Category category) {
 }
 
 bool OfferedRange(const PageRow& row, int& low, int& high) {
-  if (row.kind != FieldKind::Number && row.kind != FieldKind::PositiveNumber) return false;
+  if (!CodecOf(row.kind).numeric) return false;
   switch (row.action.kind) {
     case Act::StepToMax:
       low = 0;

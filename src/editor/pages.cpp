@@ -1,5 +1,4 @@
 // The three property pages: one mechanism that walks a page's row table.
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,47 +29,26 @@ constexpr const char* BackText = "  Back ...";
 constexpr HitBox BackHighlight{132, 162, 192, 172};
 constexpr HitBox BackPress{132, 162, 162, 172};
 
-bool In(const HitBox& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
+bool PointerIn(const HitBox& box) { return MouseIn(box.x1, box.y1, box.x2, box.y2); }
 
 // The Ammo row shows -1 as "unlimited"; every other value shows as its field kind does.
 bool Unlimited(const PageRow& row, int16_t value) { return row.action.kind == Act::AmmoStep && value == -1; }
 
 // The text a row shows for a value; empty where its kind has no text for it.
-// Numbers are written into digits, so that drawing a page allocates nothing.
-std::string_view ValueText(const PageRow& row, int16_t value, char (&digits)[8]) {
+std::string_view ValueText(const PageRow& row, int16_t value, PageDigits& digits) {
   if (Unlimited(row, value)) return "unlimited";
-  switch (row.kind) {
-    case FieldKind::Number:
-    case FieldKind::PositiveNumber: {
-      auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-      return {digits, static_cast<size_t>(end - digits)};
-    }
-    case FieldKind::Armour:
-    case FieldKind::Switch: {
-      const char* word = KindWord(row.kind, value);
-      return word != nullptr ? word : "";
-    }
-    case FieldKind::Owner:
-      return value >= 0 && value < OwnerKinds ? OwnerLetters[value] : "";
-    case FieldKind::Weapon:
-      return WeaponTitles[WeaponIndex(value)];
-    case FieldKind::Prerequisites: {
-      int building = BuildingIndex(value);
-      return building == 0 ? "none" : BuildingTitles[building];
-    }
-  }
-  return "";
+  return CodecOf(row.kind).pageText(value, digits);
 }
 
 void DrawValue(const PageRow& row, const uint8_t* record) {
   int16_t value = ReadField(record, row.field);
   int16_t x = Unlimited(row, value) ? UnlimitedX : row.valueX;
-  char digits[8];
+  PageDigits digits;
   DrawText(x, row.y, ValueColour, ValueText(row, value, digits));
 }
 
 // Arithmetic on the 16-bit field as the record holds it (wrapping like the field).
-int16_t Next(int16_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value) + 1); }
+int16_t Incremented(int16_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value) + 1); }
 
 void RunAction(const PageRow& row, uint8_t* record) {
   const RowAction& action = row.action;
@@ -80,16 +58,16 @@ void RunAction(const PageRow& row, uint8_t* record) {
       value = value == 0 ? 1 : 0;
       break;
     case Act::StepToMax:
-      value = Next(value);
+      value = Incremented(value);
       if (value > action.max) value = 0;
       break;
     case Act::AmmoStep:
-      value = Next(value);
+      value = Incremented(value);
       if (value > AmmoHighest) value = AmmoLowest;
       if (value == 0) value = 1;
       break;
     case Act::ArmourStep:
-      value = Next(value);
+      value = Incremented(value);
       if (value == 6) value = 1;
       break;
     case Act::OwnerStep:
@@ -113,8 +91,8 @@ void RunAction(const PageRow& row, uint8_t* record) {
 
 void BackRow() {
   DrawText(143, 170, TextColour, BackText);
-  if (In(BackHighlight)) DrawText(143, 170, HighlightColour, BackText);
-  if (ButtonDown() && In(BackPress)) SelectedItem = 0;
+  if (PointerIn(BackHighlight)) DrawText(143, 170, HighlightColour, BackText);
+  if (ButtonDown() && PointerIn(BackPress)) SelectedItem = 0;
 }
 
 // Rows that share a label are drawn together before any of them is tested.
@@ -128,8 +106,8 @@ void ValueRows(std::span<const PageRow> rows, uint8_t* record) {
     }
     for (size_t i = first; i < end; ++i) {
       const PageRow& row = rows[i];
-      if (In(row.highlight)) DrawText(row.labelX, row.y, HighlightColour, row.label);
-      if (ButtonDown() && In(row.press) && StepAllowed()) {
+      if (PointerIn(row.highlight)) DrawText(row.labelX, row.y, HighlightColour, row.label);
+      if (ButtonDown() && PointerIn(row.press) && StepAllowed()) {
         DelayMs(100);
         RunAction(row, record);
       }

@@ -7,10 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "rule_files/import_values.h"
-#include "rule_files/rules_changes.h"
+#include "rule_files/import_changes.h"
+#include "rule_files/import_text.h"
+#include "rule_files/object_lookup.h"
 #include "rule_files/rules_writer.h"
 #include "rule_files/text_file.h"
+#include "rule_files/write_into_plan.h"
+#include "rules/words.h"
 
 namespace {
 
@@ -29,11 +32,10 @@ struct CsvRecord {
   std::vector<std::string> cells;
 };
 
-const RecordField& PrerequisiteField() {
-  for (const RecordField& field : RecordFields)
-    if (field.kind == FieldKind::Prerequisites) return field;
-  return RecordFields[0];
-}
+// A field of two values has a column for each, "Prerequisite1" and "Prerequisite2"; a column
+// under its key alone takes both as RULES.INI does.
+bool TwoColumns(const RecordField& field) { return CodecOf(field.kind).values == 2; }
+std::string ColumnName(const RecordField& field, int value) { return field.key + std::to_string(value + 1); }
 
 // The separator the header row uses most outside quotes; a comma when it names one column.
 char DetectSeparator(std::string_view text) {
@@ -116,7 +118,7 @@ bool SeparatorLine(std::string_view& text, char& sep, std::string& problem, cons
   const std::string_view rest = line.substr(4);
   const std::string_view given = rest.size() == 1 ? rest : TrimBlanks(rest);
   if (given.size() != 1 || std::string_view(",;\t").find(given[0]) == std::string_view::npos) {
-    problem = LinePrefix(name, 1) + Shown(line) + ": the separator must be a comma, a semicolon or a tab";
+    problem = LinePrefix(name, 1) + Excerpt(line) + ": the separator must be a comma, a semicolon or a tab";
     return true;
   }
   sep = given[0];
@@ -131,7 +133,7 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-void Cell(std::string& out, std::string_view text) {
+void AppendCell(std::string& out, std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
     out += text;
     return;
@@ -146,21 +148,20 @@ void Cell(std::string& out, std::string_view text) {
 
 std::string HeaderRow() {
   std::string out = "Category,Section,Name";
-  for (const RecordField& field : RecordFields) {
-    if (field.kind == FieldKind::Prerequisites)
-      out += ",Prerequisite1,Prerequisite2";
-    else
-      out += std::string(",") + field.key;
-  }
+  for (const RecordField& field : RecordFields)
+    for (int value = 0; value < CodecOf(field.kind).values; ++value) {
+      out += ',';
+      out += TwoColumns(field) ? ColumnName(field, value) : field.key;
+    }
   return out + "\r\n";
 }
 
 void RowStart(std::string& out, Category category, int i) {
   out += InfoOf(category).word;
   out += ',';
-  Cell(out, SectionName(category, i));
+  AppendCell(out, SectionName(category, i));
   out += ',';
-  Cell(out, ObjectTitle(category, i));
+  AppendCell(out, ObjectTitle(category, i));
 }
 
 bool CategoryMatches(std::string_view cell, Category category) {
@@ -174,7 +175,7 @@ struct CsvHeader {
   int sectionColumn = -1;
   int categoryColumn = -1;
   FieldSet noColumn;  // a key without a column leaves no row partial
-  bool firstColumn = false, secondColumn = false;  // the prerequisites' halves have a column
+  FieldSet firstColumn, secondColumn;  // the values of a two-valued field have a column
 };
 
 // What the rows came to, for the notes after them.
@@ -192,7 +193,7 @@ struct RowsSeen {
 // problem refused, when there is no header row to read.
 bool ReadRecords(std::string_view text, const std::string& name, std::vector<CsvRecord>& records,
                  ImportReport& report) {
-  if (std::string problem = TextProblem(text, name); !problem.empty()) {
+  if (std::string problem = UnreadableText(text, name); !problem.empty()) {
     report.Refuse(problem);
     return false;
   }
@@ -216,12 +217,30 @@ bool ReadRecords(std::string_view text, const std::string& name, std::vector<Csv
   return true;
 }
 
+// The column of a field's header name: its key, or for a two-valued field also Key1 or Key2.
+void FieldColumn(ColumnRole& column, CsvHeader& header, FieldSet& pairGiven, FieldSet& splitGiven) {
+  for (const RecordField& field : RecordFields) {
+    const size_t f = FieldIndex(field);
+    if (SameWord(column.header, field.key)) {
+      column.role = TwoColumns(field) ? Column::Pair : Column::Field;
+      column.field = &field;
+      if (TwoColumns(field)) pairGiven[f] = header.firstColumn[f] = header.secondColumn[f] = true;
+    } else if (TwoColumns(field) &&
+               (SameWord(column.header, ColumnName(field, 0)) || SameWord(column.header, ColumnName(field, 1)))) {
+      column.role = SameWord(column.header, ColumnName(field, 0)) ? Column::First : Column::Second;
+      column.field = &field;
+      splitGiven[f] = true;
+      (column.role == Column::First ? header.firstColumn : header.secondColumn)[f] = true;
+    }
+  }
+}
+
 // The header: which column is what; a repeated name is found in one pass.
 CsvHeader MapHeader(const CsvRecord& row, const std::string& name, ImportReport& report) {
   CsvHeader header;
   std::vector<ColumnRole>& columns = header.columns;
   std::unordered_map<std::string, size_t> firstColumn;
-  bool pairGiven = false, splitGiven = false;
+  FieldSet pairGiven, splitGiven;
   for (const std::string& cell : row.cells) {
     ColumnRole column;
     column.header = std::string(TrimBlanks(cell));
@@ -230,7 +249,7 @@ CsvHeader MapHeader(const CsvRecord& row, const std::string& name, ImportReport&
     if (!h.empty()) {
       const auto [first, isNew] = firstColumn.emplace(Lower(h), columns.size());
       if (!isNew)
-        report.Refuse(LinePrefix(name, row.line) + "column " + Shown(column.header) + " appears twice (columns " +
+        report.Refuse(LinePrefix(name, row.line) + "column " + Excerpt(column.header) + " appears twice (columns " +
                       std::to_string(first->second + 1) + " and " + std::to_string(at + 1) + ")");
     }
     if (SameWord(h, "Category")) {
@@ -241,24 +260,16 @@ CsvHeader MapHeader(const CsvRecord& row, const std::string& name, ImportReport&
       header.sectionColumn = at;
     } else if (SameWord(h, "Name")) {
       column.role = Column::Name;
-    } else if (SameWord(h, "Prerequisite1") || SameWord(h, "Prerequisite2")) {
-      column.role = SameWord(h, "Prerequisite1") ? Column::First : Column::Second;
-      column.field = &PrerequisiteField();
-      splitGiven = true;
-      (column.role == Column::First ? header.firstColumn : header.secondColumn) = true;
     } else {
-      for (const RecordField& field : RecordFields)
-        if (SameWord(h, field.key)) {
-          column.role = field.kind == FieldKind::Prerequisites ? Column::Pair : Column::Field;
-          column.field = &field;
-          if (field.kind == FieldKind::Prerequisites) pairGiven = header.firstColumn = header.secondColumn = true;
-        }
+      FieldColumn(column, header, pairGiven, splitGiven);
       if (column.role == Column::Unknown) ++report.ignoredKeys;
     }
     columns.push_back(column);
   }
-  if (pairGiven && splitGiven)
-    report.Refuse(LinePrefix(name, row.line) + "both a Prerequisite column and Prerequisite1 or Prerequisite2");
+  for (const RecordField& field : RecordFields)
+    if (pairGiven[FieldIndex(field)] && splitGiven[FieldIndex(field)])
+      report.Refuse(LinePrefix(name, row.line) + "both a " + field.key + " column and " + ColumnName(field, 0) +
+                    " or " + ColumnName(field, 1));
   if (header.sectionColumn < 0) report.Refuse(LinePrefix(name, row.line) + "no Section column");
   for (const RecordField& field : RecordFields) {
     bool given = false;
@@ -272,14 +283,15 @@ CsvHeader MapHeader(const CsvRecord& row, const std::string& name, ImportReport&
 void NoteMissingColumns(const CsvHeader& header, const std::string& name, ImportReport& report) {
   std::string missing;
   int missingCount = 0;
-  auto add = [&](const char* column) { missing += (missingCount++ ? ", " : "") + std::string(column); };
+  auto add = [&](const std::string& column) { missing += (missingCount++ ? ", " : "") + column; };
   for (const RecordField& field : RecordFields) {
-    if (field.kind != FieldKind::Prerequisites) {
-      if (header.noColumn[FieldIndex(field)]) add(field.key);
+    const size_t f = FieldIndex(field);
+    if (!TwoColumns(field)) {
+      if (header.noColumn[f]) add(field.key);
       continue;
     }
-    if (!header.firstColumn) add("Prerequisite1");
-    if (!header.secondColumn) add("Prerequisite2");
+    if (!header.firstColumn[f]) add(ColumnName(field, 0));
+    if (!header.secondColumn[f]) add(ColumnName(field, 1));
   }
   if (missingCount > 0)
     report.notes.push_back(name + ": no column " + missing +
@@ -331,7 +343,7 @@ bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string&
   if (!found && ReadsLikeLabel(section)) {
     if (seen.labels++ == 0) {
       seen.firstLabel = row.line;
-      seen.firstLabelText = Shown(section);
+      seen.firstLabelText = Excerpt(section);
     }
     return false;
   }
@@ -348,7 +360,7 @@ bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string&
   if (!found) {
     // Only the problems listed in words need their hint.
     const bool listed = report.problems.size() < ListedProblems;
-    report.Refuse(LinePrefix(name, row.line) + "unknown section " + Shown(section) +
+    report.Refuse(LinePrefix(name, row.line) + "unknown section " + Excerpt(section) +
                   (listed ? NearSectionHint(section) : ""));
     return false;
   }
@@ -363,7 +375,7 @@ bool RowObject(const CsvRecord& row, const CsvHeader& header, const std::string&
   if (header.categoryColumn >= 0) {
     std::string_view category = CellAt(row, static_cast<size_t>(header.categoryColumn));
     if (!category.empty() && !CategoryMatches(category, object.category))
-      report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": Category " + Shown(category) +
+      report.Refuse(LinePrefix(name, row.line) + Bracketed(object) + ": Category " + Excerpt(category) +
                     ", but it is " + ArticleWord(object.category));
   }
   return true;
@@ -386,7 +398,7 @@ void ReadCell(const ColumnRole& column, std::string_view value, const ObjectRow&
   const std::string& key = column.role == Column::Field || column.role == Column::Pair ? field.key : column.header;
   if (!HasField(field, object.category)) {
     if (!value.empty())
-      report.Refuse(ValueProblem(name, line, object, key, value, ArticleWord(object.category) + " has no " + key));
+      report.Refuse(ValueRefusal(name, line, object, key, value, ArticleWord(object.category) + " has no " + key));
     return;
   }
   if (value.empty() && !row.complete) return;
@@ -394,19 +406,20 @@ void ReadCell(const ColumnRole& column, std::string_view value, const ObjectRow&
   const FieldRef ref = RefOf(field, object.category);
   if (column.role == Column::First || column.role == Column::Second) {
     int16_t code = 0;
-    if (!ParseOneBuilding(value, code, why))
-      report.Refuse(ValueProblem(name, line, object, key, value, why));
+    if (!ParseCell(field.kind, value, code, why))
+      report.Refuse(ValueRefusal(name, line, object, key, value, why));
     else
       WriteField(row.record, column.role == Column::First ? ref : SecondRef(ref), code);
     return;
   }
-  if (value.empty() && EmptyCellOf(field.kind) == EmptyCell::Kept) {
+  const EmptyCell empty = CodecOf(field.kind).emptyCell;
+  if (value.empty() && empty == EmptyCell::Kept) {
     report.notes.push_back(LinePrefix(name, line) + Bracketed(object) + " has no " + key + "; its value was kept");
     return;
   }
-  int16_t parsed[2] = {0, 0};
-  if (!(value.empty() && EmptyCellOf(field.kind) == EmptyCell::Zero) && !ParseValue(field.kind, value, parsed, why)) {
-    report.Refuse(ValueProblem(name, line, object, key, value, why));
+  FieldValue parsed{};
+  if (!(value.empty() && empty == EmptyCell::Zero) && !ParseValue(field.kind, value, parsed, why)) {
+    report.Refuse(ValueRefusal(name, line, object, key, value, why));
     return;
   }
   StoreValue(row.record, field, object.category, parsed);
@@ -465,18 +478,43 @@ std::string CsvText(const TablesImage& tables) {
       RowStart(out, category, i);
       for (const RecordField& field : RecordFields) {
         const bool has = HasField(field, category);
-        const FieldRef ref = has ? RefOf(field, category) : FieldRef{0, 0};
-        out += ',';
-        if (has) Cell(out, ValueWords(field.kind, ReadField(record, ref)));
-        if (field.kind == FieldKind::Prerequisites) {
+        const FieldValue value = has ? ReadValue(record, field, category) : FieldValue{};
+        for (size_t n = 0; n < CodecOf(field.kind).values; ++n) {
           out += ',';
-          if (has) Cell(out, ValueWords(field.kind, ReadField(record, SecondRef(ref))));
+          if (has) AppendCell(out, CellText(field.kind, value[n]));
         }
       }
       out += "\r\n";
     }
   return out;
 }
+
+namespace {
+
+// The cells of one field in a changed object's row. A one-valued field's cell is filled when
+// the row gives the field; each value of a two-valued field on its own: an empty cell keeps
+// the built-in value, or is 0 in a complete row.
+void ChangedCells(std::string& out, MergedRules& result, const RecordField& field, const ObjectRef& object,
+                  const TablesImage& tables, const TablesImage& defaults, bool given, bool complete) {
+  const Category category = object.category;
+  const size_t values = CodecOf(field.kind).values;
+  const bool has = HasField(field, category) && given;
+  const FieldValue value = has ? ReadValue(RecordIn(tables, category, object.index), field, category) : FieldValue{};
+  const FieldValue builtIn =
+      has ? ReadValue(RecordIn(defaults, category, object.index), field, category) : FieldValue{};
+  for (size_t n = 0; n < values; ++n) {
+    out += ',';
+    if (!has || (values > 1 && value[n] == (complete ? 0 : builtIn[n]))) continue;
+    std::string text;
+    if (!ExactCellText(field.kind, value[n], text))
+      result.problems.push_back(Bracketed(object) + " " + field.key +
+                                ": the tables hold a value that no spreadsheet cell gives back");
+    AppendCell(out, text);
+    ++result.keysInNewSections;
+  }
+}
+
+}  // namespace
 
 MergedRules ChangesCsvText(const TablesImage& tables) {
   MergedRules result;
@@ -488,36 +526,10 @@ MergedRules ChangesCsvText(const TablesImage& tables) {
       const FieldSet give = FieldsToGive(tables, category, i);
       if (give.none()) continue;
       const bool complete = IsCompleteSection(category, give);
-      const uint8_t* record = RecordIn(tables, category, i);
-      const uint8_t* builtIn = RecordIn(defaults, category, i);
       RowStart(out, category, i);
       ++result.sectionsAdded;
-      for (const RecordField& field : RecordFields) {
-        const bool has = HasField(field, category) && give[FieldIndex(field)];
-        const FieldRef ref = HasField(field, category) ? RefOf(field, category) : FieldRef{0, 0};
-        std::string text;
-        if (field.kind != FieldKind::Prerequisites) {
-          out += ',';
-          if (!has) continue;
-          if (!ExactValueText(field, category, record, text))
-            result.problems.push_back(Bracketed({category, i}) + " " + field.key +
-                                      ": the tables hold a value that no spreadsheet cell gives back");
-          Cell(out, text);
-          ++result.keysInNewSections;
-          continue;
-        }
-        // Each half on its own: an empty cell keeps the built-in half, or is 0 in a complete row.
-        for (const FieldRef half : {ref, SecondRef(ref)}) {
-          out += ',';
-          const int16_t value = ReadField(record, half);
-          if (!has || value == (complete ? 0 : ReadField(builtIn, half))) continue;
-          if (!ExactBuildingText(value, text))
-            result.problems.push_back(Bracketed({category, i}) + " " + field.key +
-                                      ": the tables hold a value that no spreadsheet cell gives back");
-          Cell(out, text);
-          ++result.keysInNewSections;
-        }
-      }
+      for (const RecordField& field : RecordFields)
+        ChangedCells(out, result, field, {category, i}, tables, defaults, give[FieldIndex(field)], complete);
       out += "\r\n";
     }
   if (!result.Accepted() || result.sectionsAdded == 0) return result;

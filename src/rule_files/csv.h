@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "rule_files/import_report.h"
-#include "rule_files/rules_changes.h"
+#include "rule_files/write_into_plan.h"
 
 // name: how the messages call the file ("tables.csv line 2: [1TNK] Cost=40000: ...").
 // The tables change only when no value was refused.

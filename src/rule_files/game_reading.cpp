@@ -4,7 +4,8 @@
 #include <cctype>
 #include <unordered_set>
 
-#include "rule_files/import_values.h"
+#include "rule_files/object_lookup.h"
+#include "rules/words.h"
 
 namespace {
 
@@ -58,14 +59,6 @@ void ClearKeys(GameView& game) {
   game.keyNames.entries.clear();
 }
 
-ObjectRef ObjectAt(int number) {
-  for (Category category : AllCategories) {
-    if (number < InfoOf(category).count) return {category, number + 1};
-    number -= InfoOf(category).count;
-  }
-  return {Category::Infantry, 1};
-}
-
 bool HasControl(std::string_view content) {
   for (char c : content)
     if (c == '\v' || c == '\f' || c == '\x1A') return true;
@@ -73,7 +66,7 @@ bool HasControl(std::string_view content) {
 }
 
 bool IsNumber(const RecordField& field) {
-  return field.kind == FieldKind::Number || field.kind == FieldKind::PositiveNumber;
+  return CodecOf(field.kind).numeric;
 }
 
 std::string Quoted(std::string_view content) {

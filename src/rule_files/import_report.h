@@ -20,8 +20,8 @@ struct ObjectRef {
 struct ValueChange {
   ObjectRef object;
   const RecordField* field;
-  int16_t before[2];
-  int16_t after[2];
+  FieldValue before;
+  FieldValue after;
   int line = 0;  // where the file gives the new value; 0: not known
 };
 

@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "rule_files/import_values.h"
+#include "rule_files/import_changes.h"
+#include "rule_files/import_text.h"
 #include "rule_files/ini_lines.h"
+#include "rule_files/object_lookup.h"
 #include "rule_files/template.h"
+#include "rules/words.h"
 
 namespace {
 
@@ -58,7 +61,7 @@ bool TemplateSection(std::string_view section) {
 // The note for a key no object of the category has: the kind whose key it is, or else the
 // nearest key of the object's own kind it may mean.
 std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& object, std::string_view key) {
-  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + Shown(Visible(key)) + "= is not " +
+  std::string note = LinePrefix(name, line) + Bracketed(object) + " " + Excerpt(Visible(key)) + "= is not " +
                      ArticleWord(object.category) + " key";
   std::string kinds;
   const RecordField* elsewhere = nullptr;
@@ -69,10 +72,14 @@ std::string UnknownKeyNote(const std::string& name, int line, const ObjectRef& o
     }
   if (elsewhere) return note + " (" + elsewhere->key + " is " + kinds + " key)";
   const RecordField* nearest = nullptr;
-  for (const RecordField& field : RecordFields)
-    if (HasField(field, object.category) && NearEnough(key, field.key) &&
-        (!nearest || WordDistance(key, field.key) < WordDistance(key, nearest->key)))
+  int best = 0;
+  for (const RecordField& field : RecordFields) {
+    const int distance = HasField(field, object.category) ? NearDistance(key, field.key) : -1;
+    if (distance >= 0 && (!nearest || distance < best)) {
       nearest = &field;
+      best = distance;
+    }
+  }
   return nearest ? note + "; did you mean " + nearest->key + "?" : note;
 }
 
@@ -106,8 +113,7 @@ int ApplyLeftOut(const std::vector<SectionRead>& seen, const std::string& name, 
       for (const RecordField& field : RecordFields) {
         if (!HasField(field, category) || given[FieldIndex(field)]) continue;
         if (ZeroByAbsence(field, category, given)) {
-          const int16_t zero[2] = {0, 0};
-          StoreValue(RecordIn(read, category, i), field, category, zero);
+          StoreValue(RecordIn(read, category, i), field, category, {0, 0});
           lines.Of(at, field) = s.line;
         } else {
           report.notes.push_back(LinePrefix(name, s.line) + Bracketed(at) + " has no " + field.key +
@@ -116,6 +122,110 @@ int ApplyLeftOut(const std::vector<SectionRead>& seen, const std::string& name, 
       }
     }
   return absent;
+}
+
+// One RULES.INI being read: the copy of the tables it reads into and what it has found.
+struct IniReading {
+  IniReading(const std::string& name, const TablesImage& tables) : name(name), read(tables) {}
+  const std::string& name;
+  ImportReport report;
+  TablesImage read;
+  std::vector<SectionRead> seen = std::vector<SectionRead>(ObjectCount);
+  ValueLines lines;
+  GameView game;
+  bool inObject = false;  // the keys that follow are an object's
+  ObjectRef object{};
+  // The first ignored keys and near-miss sections are named; a file full of them is counted.
+  int named = 0;
+  bool moreIgnored = false;
+
+  bool NamesIgnored() { return named < NamedIgnored || (moreIgnored = true, false); }
+  void NameIgnored(std::string note) {
+    report.notes.push_back(std::move(note));
+    ++named;
+  }
+};
+
+void ReadHeader(IniReading& in, const IniLine& line) {
+  const std::string& name = in.name;
+  const int number = line.number;
+  const LineReading& r = line.importer;
+  in.inObject = false;
+  if (r.kind == LineKind::Other) {
+    in.report.Refuse(LinePrefix(name, number) +
+                     Excerpt(TrimBlanks(line.content.substr(0, line.content.find(';')))) + ": no closing ]");
+    return;
+  }
+  const std::string_view section = r.name;
+  if (!FindObject(section, in.object)) {
+    ++in.report.ignoredSections;
+    ObjectRef near{};
+    if (in.NamesIgnored() && !TemplateSection(section) && NearestObject(section, near))
+      in.NameIgnored(LinePrefix(name, number) + "[" + Excerpt(section) + "] is no object's section; did you mean " +
+                     Bracketed(near) + "?");
+    return;
+  }
+  SectionRead& s = in.seen[static_cast<size_t>(ObjectNumber(in.object))];
+  if (s.line != 0) {
+    // Its keys would only repeat the problem.
+    in.report.Refuse(LinePrefix(name, number) + Bracketed(in.object) + ": section repeated (first at line " +
+                     std::to_string(s.line) + ")");
+    return;
+  }
+  s.line = number;
+  in.inObject = true;
+}
+
+void ReadKey(IniReading& in, const IniLine& line) {
+  const std::string& name = in.name;
+  const int number = line.number;
+  const LineReading& r = line.importer;
+  const ObjectRef& object = in.object;
+  const std::string_view key = r.name, value = r.value;
+  const RecordField* field = r.kind == LineKind::Key ? FindField(key, object.category) : nullptr;
+  if (!field) {
+    ++in.report.ignoredKeys;
+    if (in.NamesIgnored())
+      in.NameIgnored(r.kind != LineKind::Key ? LinePrefix(name, number) + Bracketed(object) + " " +
+                                                   Excerpt(Visible(key)) + ": not a key=value line"
+                                             : UnknownKeyNote(name, number, object, key));
+    return;
+  }
+  KeyAt& first = in.seen[static_cast<size_t>(ObjectNumber(object))].keys[FieldNumber(field)];
+  if (first.line != 0) {
+    in.report.Refuse(ValueRefusal(name, number, object, field->key, value,
+                                  "key repeated (first at line " + std::to_string(first.line) + ")"));
+    return;
+  }
+  first = {number, value, line.content, true};
+  FieldValue parsed;
+  std::string why;
+  if (!ParseValue(field->kind, value, parsed, why)) {
+    in.report.Refuse(ValueRefusal(name, number, object, field->key, value, why));
+    return;
+  }
+  StoreValue(RecordIn(in.read, object.category, object.index), *field, object.category, parsed);
+  in.lines.Of(object, *field) = number;
+}
+
+// The notes after the last line: what the file leaves out, and what the game reads otherwise.
+void FinishNotes(IniReading& in, std::vector<OtherwiseLine>* otherwise) {
+  const std::string& name = in.name;
+  ImportReport& report = in.report;
+  const int absent = ApplyLeftOut(in.seen, name, in.read, in.lines, report);
+  if (in.moreIgnored) report.notes.push_back(name + ": further ignored keys and sections are only counted");
+  if (absent == ObjectCount)
+    report.Refuse(name + ": no object sections: is this a RULES.INI?");
+  else if (absent > 0)
+    report.notes.push_back(AbsentObjectsNote(name, absent));
+  std::vector<OtherwiseLine> differences = GameDifferences(in.game, in.seen);
+  report.readOtherwise = static_cast<int>(differences.size());
+  for (size_t i = 0; i < differences.size() && i < ListedProblems; ++i)
+    report.notes.push_back(OtherwiseNote(name, differences[i]));
+  if (differences.size() > ListedProblems)
+    report.notes.push_back(name + ": " + std::to_string(differences.size() - ListedProblems) +
+                           " more lines the game may read differently");
+  if (otherwise) *otherwise = std::move(differences);
 }
 
 }  // namespace
@@ -130,101 +240,22 @@ ImportReport ReadRulesIni(std::string_view text, const std::string& name, Tables
 
 ImportReport ReadRulesIni(std::string_view text, const std::string& name, TablesImage& tables,
                           std::vector<OtherwiseLine>* otherwise) {
-  ImportReport report;
-  if (std::string problem = TextProblem(text, name); !problem.empty()) {
-    report.Refuse(problem);
-    return report;
+  IniReading reading(name, tables);
+  if (std::string why = UnreadableText(text, name); !why.empty()) {
+    reading.report.Refuse(why);
+    return reading.report;
   }
-  TablesImage read = tables;
-  std::vector<SectionRead> seen(ObjectCount);
-  ValueLines lines;
-  GameView game;
-  bool inObject = false;
-  ObjectRef object{};
   IniScanner scanner(TextBody(text));
   IniLine line;
-  // The first ignored keys and near-miss sections are named; a file full of them is counted.
-  int named = 0;
-  bool moreIgnored = false;
-  auto naming = [&] { return named < NamedIgnored || (moreIgnored = true, false); };
-  auto nameIgnored = [&](std::string note) {
-    report.notes.push_back(std::move(note));
-    ++named;
-  };
   while (NextIniLine(scanner, line)) {
-    TakeGameLine(game, line);
-    const int number = line.number;
-    const LineReading& r = line.importer;
-    if (r.kind == LineKind::Blank || r.kind == LineKind::Comment) continue;
-    if (r.kind == LineKind::Header || (r.kind == LineKind::Other && r.name.empty())) {
-      if (r.kind == LineKind::Other) {
-        report.Refuse(LinePrefix(name, number) + Shown(TrimBlanks(line.content.substr(0, line.content.find(';')))) +
-                      ": no closing ]");
-        inObject = false;
-        continue;
-      }
-      const std::string_view section = r.name;
-      inObject = FindObject(section, object);
-      if (!inObject) {
-        ++report.ignoredSections;
-        ObjectRef near{};
-        if (naming() && !TemplateSection(section) && NearestObject(section, near))
-          nameIgnored(LinePrefix(name, number) + "[" + Shown(section) + "] is no object's section; did you mean " +
-                      Bracketed(near) + "?");
-        continue;
-      }
-      SectionRead& s = seen[static_cast<size_t>(ObjectNumber(object))];
-      if (s.line != 0) {
-        report.Refuse(LinePrefix(name, number) + Bracketed(object) + ": section repeated (first at line " +
-                                  std::to_string(s.line) + ")");
-        inObject = false;  // its keys would only repeat the problem
-        continue;
-      }
-      s.line = number;
-      continue;
-    }
-    if (!inObject) continue;
-    const std::string_view key = r.name;
-    const std::string_view value = r.value;
-    const RecordField* field = r.kind == LineKind::Key ? FindField(key, object.category) : nullptr;
-    if (!field) {
-      ++report.ignoredKeys;
-      if (naming())
-        nameIgnored(r.kind != LineKind::Key
-                        ? LinePrefix(name, number) + Bracketed(object) + " " + Shown(Visible(key)) + ": not a key=value line"
-                        : UnknownKeyNote(name, number, object, key));
-      continue;
-    }
-    KeyAt& first = seen[static_cast<size_t>(ObjectNumber(object))].keys[FieldNumber(field)];
-    if (first.line != 0) {
-      report.Refuse(ValueProblem(name, number, object, field->key, value,
-                                             "key repeated (first at line " + std::to_string(first.line) + ")"));
-      continue;
-    }
-    first = {number, value, line.content, true};
-    int16_t parsed[2];
-    std::string why;
-    if (!ParseValue(field->kind, value, parsed, why)) {
-      report.Refuse(ValueProblem(name, number, object, field->key, value, why));
-      continue;
-    }
-    StoreValue(RecordIn(read, object.category, object.index), *field, object.category, parsed);
-    lines.Of(object, *field) = number;
+    TakeGameLine(reading.game, line);
+    const LineKind kind = line.importer.kind;
+    if (kind == LineKind::Blank || kind == LineKind::Comment) continue;
+    if (kind == LineKind::Header || (kind == LineKind::Other && line.importer.name.empty()))
+      ReadHeader(reading, line);
+    else if (reading.inObject)
+      ReadKey(reading, line);
   }
-
-  const int absent = ApplyLeftOut(seen, name, read, lines, report);
-  if (moreIgnored) report.notes.push_back(name + ": further ignored keys and sections are only counted");
-  if (absent == ObjectCount)
-    report.Refuse(name + ": no object sections: is this a RULES.INI?");
-  else if (absent > 0)
-    report.notes.push_back(AbsentObjectsNote(name, absent));
-  std::vector<OtherwiseLine> differences = GameDifferences(game, seen);
-  report.readOtherwise = static_cast<int>(differences.size());
-  for (size_t i = 0; i < differences.size() && i < ListedProblems; ++i)
-    report.notes.push_back(OtherwiseNote(name, differences[i]));
-  if (differences.size() > ListedProblems)
-    report.notes.push_back(name + ": " + std::to_string(differences.size() - ListedProblems) +
-                           " more lines the game may read differently");
-  if (otherwise) *otherwise = std::move(differences);
-  return FinishImport(std::move(report), read, tables, lines);
+  FinishNotes(reading, otherwise);
+  return FinishImport(std::move(reading.report), reading.read, tables, reading.lines);
 }

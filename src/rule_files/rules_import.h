@@ -8,16 +8,13 @@
 #include <string_view>
 
 #include "rule_files/csv.h"
+#include "rule_files/import_changes.h"
 #include "rule_files/import_report.h"
 #include "rule_files/ini_reader.h"
 
 // By the name: "*.csv" (any case) is a spreadsheet, anything else a RULES.INI.
 bool IsCsvName(std::string_view path);
 ImportReport ReadRulesFileText(std::string_view text, const std::string& path, TablesImage& tables);
-
-// "[DOG] Cost: 200 -> 1234", "[DOG] Primary: Dog bite (DogJaw) -> no weapon": the page's
-// words, the file's beside them where they differ.
-std::string ChangeLine(const ValueChange& change);
 
 // "Imported NAME: 3 values changed, 2 notes; 45 sections and 3 keys ignored."
 // (a spreadsheet: "...; 1 column ignored.")

@@ -2,9 +2,7 @@
 // working tables, template tail.
 #include "rule_files/rules_writer.h"
 
-#include <charconv>
-#include <cstring>
-#include <string_view>
+#include <string>
 
 #include "rule_files/template.h"
 #include "rules/fields.h"
@@ -14,105 +12,21 @@ namespace {
 
 constexpr const char* WriterPlace = "WriteRules";
 
-// One line being assembled: key, "=", value; at most 255 characters.
-struct Line {
-  char text[256];
-  size_t len;
-};
-
-void Append(Line& line, std::string_view text) {
-  size_t room = sizeof line.text - 1 - line.len;
-  size_t n = text.size();
-  if (n > room) n = room;
-  std::memcpy(line.text + line.len, text.data(), n);
-  line.len += n;
-  line.text[line.len] = '\0';
-}
-
-void Start(Line& line, std::string_view text) {
-  line.len = 0;
-  Append(line, text);
-}
-
-void AppendInt(Line& line, int16_t value) {
-  char digits[8];
-  auto result = std::to_chars(digits, digits + sizeof digits - 1, static_cast<int>(value));
-  *result.ptr = '\0';
-  Append(line, digits);
-}
-
-void IntLine(TextFile& file, const char* key, int16_t value) {
-  Line line;
-  Start(line, key);
-  Append(line, "=");
-  AppendInt(line, value);
-  TextWriteLine(file, line.text);
-}
-
-void TextLine(TextFile& file, const char* key, const char* value) {
-  Line line;
-  Start(line, key);
-  Append(line, "=");
-  Append(line, value);
-  TextWriteLine(file, line.text);
-}
-
-// Written in pieces: the first code, then "," and the second code, or the line end alone.
-// With no first prerequisite the second stands alone.
-void PrerequisiteLine(TextFile& file, int16_t first, int16_t second) {
-  int a = BuildingIndex(first);
-  int b = BuildingIndex(second);
-  if (a == 0) {
-    a = b;
-    b = 0;
-  }
-  if (a == 0) return;
-  Line line;
-  Start(line, "Prerequisite=");
-  Append(line, BuildingCodes[a]);
-  TextWrite(file, line.text);
-  if (b != 0) {
-    Start(line, ",");
-    Append(line, BuildingCodes[b]);
-    TextWriteLine(file, line.text);
-  } else {
-    TextWriteLine(file, "");
-  }
-}
-
-// One field's line, if its value has one.
-void FieldLine(TextFile& file, const RecordField& field, const uint8_t* record, FieldRef ref) {
-  const int16_t value = ReadField(record, ref);
-  const int16_t second = field.kind == FieldKind::Prerequisites ? ReadField(record, SecondRef(ref)) : 0;
-  if (NoLineFor(field.kind, value, second)) return;
-  switch (field.kind) {
-    case FieldKind::Number:
-    case FieldKind::PositiveNumber:
-      IntLine(file, field.key, value);
-      break;
-    case FieldKind::Switch:
-    case FieldKind::Armour:
-    case FieldKind::Owner:
-      TextLine(file, field.key, KindWord(field.kind, value));
-      break;
-    case FieldKind::Weapon:
-      TextLine(file, field.key, WeaponKeys[WeaponIndex(value)]);
-      break;
-    case FieldKind::Prerequisites:
-      PrerequisiteLine(file, value, second);
-      break;
-  }
+// One field's line, "Key=value", if its value has one.
+void FieldLine(TextFile& file, const RecordField& field, const uint8_t* record, Category category, std::string& line) {
+  std::string value;
+  if (!CodecOf(field.kind).iniText(ReadValue(record, field, category), value)) return;
+  line.assign(field.key).append("=").append(value);
+  TextWriteLine(file, line.c_str());
 }
 
 void ObjectSection(TextFile& file, const TablesImage& tables, Category category, int i) {
-  Line header;
-  Start(header, "[");
-  Append(header, SectionName(category, i));
-  Append(header, "]");
-  TextWriteLine(file, header.text);
+  std::string line = "[";
+  line.append(SectionName(category, i)).append("]");
+  TextWriteLine(file, line.c_str());
   const uint8_t* record = RecordIn(tables, category, i);
   for (const RecordField& field : RecordFields)
-    if (HasField(field, category)) FieldLine(file, field, record, RefOf(field, category));
+    if (HasField(field, category)) FieldLine(file, field, record, category, line);
 }
 
 }  // namespace

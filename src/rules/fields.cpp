@@ -21,7 +21,7 @@ constexpr bool CoversRecords() {
     size_t bytes = 0;
     for (const RecordField& field : FieldTable)
       if (field.offset[c] != NoOffset)
-        bytes += field.kind == FieldKind::Prerequisites ? 4 : WidthOf(field.kind);
+        bytes += ValueBytes(field.kind);
     if (bytes != Infos[c].recordSize) return false;
   }
   return true;
@@ -37,37 +37,13 @@ size_t FieldIndex(const RecordField& field) { return static_cast<size_t>(&field 
 
 bool IsCompleteSection(Category category, const FieldSet& given) {
   for (const RecordField& field : FieldTable)
-    if (HasField(field, category) && AlwaysWritten(field.kind) && !given[FieldIndex(field)]) return false;
+    if (HasField(field, category) && CodecOf(field.kind).alwaysWritten && !given[FieldIndex(field)]) return false;
   return true;
 }
 
 bool ZeroByAbsence(const RecordField& field, Category category, const FieldSet& given) {
-  return HasField(field, category) && !given[FieldIndex(field)] && OmittedWhenZero(field.kind) &&
+  return HasField(field, category) && !given[FieldIndex(field)] && CodecOf(field.kind).zeroByAbsence &&
          IsCompleteSection(category, given);
-}
-
-const char* const ArmourWords[ArmourKinds] = {nullptr, "none", "wood", "light", "heavy", "concrete"};
-const char* const OwnerWords[OwnerKinds] = {"soviet", "allies", "allies,soviet"};
-const char* const OwnerLetters[OwnerKinds] = {"S", "A", "A,S"};
-
-const char* KindWord(FieldKind kind, int16_t value) {
-  switch (kind) {
-    case FieldKind::Switch: return YesNoTexts[value != 0 ? 1 : 0];  // any non-zero byte counts as yes
-    case FieldKind::Armour: return value >= 1 && value < ArmourKinds ? ArmourWords[value] : nullptr;
-    case FieldKind::Owner: return value >= 0 && value < OwnerKinds ? OwnerWords[value] : nullptr;
-    default: return nullptr;
-  }
-}
-
-bool NoLineFor(FieldKind kind, int16_t value, int16_t second) {
-  switch (kind) {
-    case FieldKind::PositiveNumber: return value <= 0;
-    case FieldKind::Weapon: return WeaponIndex(value) == 0;
-    case FieldKind::Prerequisites: return BuildingIndex(value) == 0 && BuildingIndex(second) == 0;
-    case FieldKind::Armour:
-    case FieldKind::Owner: return KindWord(kind, value) == nullptr;
-    default: return false;
-  }
 }
 
 const CategoryInfo& InfoOf(Category category) { return Infos[static_cast<int>(category)]; }
@@ -107,6 +83,20 @@ void WriteField(uint8_t* record, FieldRef field, int16_t value) {
     record[field.offset] = static_cast<uint8_t>(value);
   else
     *reinterpret_cast<I16*>(record + field.offset) = value;
+}
+
+FieldValue ReadValue(const uint8_t* record, const RecordField& field, Category category) {
+  const FieldRef ref = RefOf(field, category);
+  FieldValue value{};
+  for (size_t n = 0; n < CodecOf(field.kind).values; ++n)
+    value[n] = ReadField(record, {static_cast<uint8_t>(ref.offset + n * ref.width), ref.width});
+  return value;
+}
+
+void StoreValue(uint8_t* record, const RecordField& field, Category category, FieldValue value) {
+  const FieldRef ref = RefOf(field, category);
+  for (size_t n = 0; n < CodecOf(field.kind).values; ++n)
+    WriteField(record, {static_cast<uint8_t>(ref.offset + n * ref.width), ref.width}, value[n]);
 }
 
 TablesImage WorkingTables() {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "rules/field_kinds.h"
 #include "rules/tables.h"
 
 enum class Category : uint8_t { Infantry, Vehicle, Building };
@@ -28,16 +29,6 @@ const CategoryInfo& InfoOf(Category category);
 std::string_view SectionName(Category category, int i);
 // The title the lists show.
 const char* ObjectTitle(Category category, int i);
-
-enum class FieldKind : uint8_t {
-  Number,          // i16, always written
-  PositiveNumber,  // i16, written only when greater than 0
-  Switch,          // u8, yes/no
-  Armour,          // i16 ArmorKind 1..5
-  Owner,           // u8 OwnerKind 0..2
-  Weapon,          // i16 index into WeaponKeys, no line for 0
-  Prerequisites,   // two i16 building indices, one line "Prerequisite=A,B"
-};
 
 // A field of a packed record: its byte offset and width (1 for U8, 2 for I16).
 struct FieldRef {
@@ -109,13 +100,14 @@ extern const std::span<const RecordField> RecordFields;
 constexpr bool HasField(const RecordField& field, Category category) {
   return field.offset[static_cast<int>(category)] != NoOffset;
 }
-constexpr uint8_t WidthOf(FieldKind kind) { return kind == FieldKind::Switch || kind == FieldKind::Owner ? 1 : 2; }
-// The field's place in a record of category (the first of the two for Prerequisites).
+// The field's place in a record of category (the first of its values where it has two).
 constexpr FieldRef RefOf(const RecordField& field, Category category) {
-  return {static_cast<uint8_t>(field.offset[static_cast<int>(category)]), WidthOf(field.kind)};
+  return {static_cast<uint8_t>(field.offset[static_cast<int>(category)]), CodecOf(field.kind).width};
 }
-// The second prerequisite follows the first.
-constexpr FieldRef SecondRef(FieldRef first) { return {static_cast<uint8_t>(first.offset + 2), 2}; }
+// A field's second value follows its first.
+constexpr FieldRef SecondRef(FieldRef first) { return {static_cast<uint8_t>(first.offset + first.width), first.width}; }
+// The bytes of all of a field's values.
+constexpr size_t ValueBytes(FieldKind kind) { return size_t{CodecOf(kind).width} * CodecOf(kind).values; }
 
 // Declared only: a lookup of a key the table has not stops the build.
 const RecordField& NoSuchField();
@@ -128,43 +120,21 @@ constexpr const RecordField& FieldNamed(std::string_view key) {
 
 int16_t ReadField(const uint8_t* record, FieldRef field);
 void WriteField(uint8_t* record, FieldRef field, int16_t value);
+// All of a field's values in a record of category.
+FieldValue ReadValue(const uint8_t* record, const RecordField& field, Category category);
+void StoreValue(uint8_t* record, const RecordField& field, Category category, FieldValue value);
 
 // Which of RecordFields a section gives, by position in RecordFields.
 constexpr size_t MaxRecordFields = 40;
 using FieldSet = std::bitset<MaxRecordFields>;
 size_t FieldIndex(const RecordField& field);
 
-// The writer writes a line for these whatever the value (numbers and switches).
-constexpr bool AlwaysWritten(FieldKind kind) { return kind == FieldKind::Number || kind == FieldKind::Switch; }
-// The writer leaves these out when the value is 0 (Prerequisite, Primary, Secondary, ROT, Reload).
-constexpr bool OmittedWhenZero(FieldKind kind) {
-  return kind == FieldKind::Prerequisites || kind == FieldKind::Weapon || kind == FieldKind::PositiveNumber;
-}
 // A section is complete for its category when it gives every key the writer always writes
-// for it. Only in a complete section does an absent OmittedWhenZero key mean 0; in a partial
+// for it. Only in a complete section does an absent key of a zeroByAbsence kind mean 0; in a partial
 // one ("only my changes") an absent key keeps its value.
 bool IsCompleteSection(Category category, const FieldSet& given);
 // Whether the absent field means 0 in a section that gives the keys in given.
 bool ZeroByAbsence(const RecordField& field, Category category, const FieldSet& given);
-
-// Words of the INI values; ArmourWords[0] is no armour and is never written.
-constexpr int ArmourKinds = 6;
-extern const char* const ArmourWords[ArmourKinds];
-constexpr int OwnerKinds = 3;
-extern const char* const OwnerWords[OwnerKinds];
-// The owners as the property pages show them.
-extern const char* const OwnerLetters[OwnerKinds];
-// The word of a switch, armour or owner value; nullptr for a value without one and other kinds.
-const char* KindWord(FieldKind kind, int16_t value);
-// Whether the writer gives the field no line for its value (second: the second prerequisite).
-bool NoLineFor(FieldKind kind, int16_t value, int16_t second = 0);
-
-// What an empty spreadsheet cell means: a refused value, the value kept, or 0.
-enum class EmptyCell : uint8_t { Refused, Kept, Zero };
-constexpr EmptyCell EmptyCellOf(FieldKind kind) {
-  if (kind == FieldKind::Armour || kind == FieldKind::Owner) return EmptyCell::Kept;
-  return kind == FieldKind::Weapon ? EmptyCell::Zero : EmptyCell::Refused;
-}
 
 // The three tables as one image of the settings block.
 using TablesImage = std::array<uint8_t, SettingsBlockSize>;

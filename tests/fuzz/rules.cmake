@@ -2,16 +2,12 @@
 # and sanitizers.
 set(RULES_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer)
-set(RULES_READER_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/rule_files/ini_reader.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/csv.cpp
-  ${CMAKE_SOURCE_DIR}/src/rule_files/import_report.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/rules_changes.cpp
-  ${CMAKE_SOURCE_DIR}/src/rule_files/ini_lines.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/game_reading.cpp
-  ${CMAKE_SOURCE_DIR}/src/rule_files/import_values.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/rules_import.cpp
-  ${CMAKE_SOURCE_DIR}/src/rule_files/rules_writer.cpp ${CMAKE_SOURCE_DIR}/src/rule_files/template.cpp
-  ${CMAKE_SOURCE_DIR}/src/rule_files/text_file.cpp ${CMAKE_SOURCE_DIR}/src/rules/fields.cpp
-  ${CMAKE_SOURCE_DIR}/src/rules/tables.cpp ${CMAKE_SOURCE_DIR}/src/base/files_posix.cpp
-  ${CMAKE_SOURCE_DIR}/src/base/files_common.cpp ${CMAKE_SOURCE_DIR}/src/base/commit.cpp
-  ${CMAKE_SOURCE_DIR}/src/base/runtime_error.cpp)
+# The readers are all of rule_files and rules, over base's file layer.
+file(GLOB RULES_READER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/rule_files/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/rules/*.cpp)
+list(APPEND RULES_READER_SOURCES
+  ${CMAKE_SOURCE_DIR}/src/base/files_posix.cpp ${CMAKE_SOURCE_DIR}/src/base/files_common.cpp
+  ${CMAKE_SOURCE_DIR}/src/base/commit.cpp ${CMAKE_SOURCE_DIR}/src/base/runtime_error.cpp)
 add_executable(rules_fuzz ${CMAKE_CURRENT_LIST_DIR}/rules_fuzz.cpp ${RULES_READER_SOURCES})
 target_include_directories(rules_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(rules_fuzz PRIVATE ${RULES_FUZZ_FLAGS} ${VARNOK_WARNINGS})

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "rule_files/ini_reader.h"
-#include "rule_files/rules_changes.h"
 #include "rule_files/rules_import.h"
+#include "rule_files/write_into_plan.h"
 #include "rules/fields.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "rule_files/import_values.h"
 #include "rule_files/ini_reader.h"
-#include "rule_files/rules_changes.h"
+#include "rule_files/object_lookup.h"
 #include "rule_files/rules_writer.h"
+#include "rule_files/write_into_plan.h"
 #include "rules/fields.h"
 #include "support/files.h"
 #include "support/modder_rules.h"
@@ -86,15 +86,14 @@ Compared CompareReaders(const std::string& dir, const std::string& label, const 
           const int16_t kept = ReadField(RecordIn(defaults, category, i), ref);
           same = ReadField(mine, ref) == kept || ReadField(mine, ref) == 0;
         } else {
-          int16_t parsed[2];
+          FieldValue parsed;
           std::string why;
-          same = ParseValue(field.kind, value, parsed, why) && parsed[0] == ReadField(mine, ref) &&
-                 (field.kind != FieldKind::Prerequisites || parsed[1] == ReadField(mine, SecondRef(ref)));
+          same = ParseValue(field.kind, value, parsed, why) && parsed == ReadValue(mine, field, category);
         }
         if (same) continue;
         ++result.differ;
         const bool commentedNumber = numberNote && !seen.missing && value.find(';') != std::string::npos &&
-                                     (field.kind == FieldKind::Number || field.kind == FieldKind::PositiveNumber);
+                                     CodecOf(field.kind).numeric;
         if (noted(ObjectNumber(object), static_cast<int>(FieldIndex(field))) || commentedNumber) continue;
         ++result.unnoted;
         ADD_FAILURE() << label << ": " << Bracketed(object) << " " << field.key << ": Windows' reader gives "

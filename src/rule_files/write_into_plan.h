@@ -1,6 +1,7 @@
-// The tables written into a user's own RULES.INI text, touching only the lines that must
-// change, and the small text of only what differs from the built-in values. Both are read
-// back by the RULES.INI reader before they are handed out.
+// The plan of --write-into and --export-changes: the tables written into a user's own
+// RULES.INI text, touching only the lines that must change, and the small text of only what
+// differs from the built-in values. Both are read back by the RULES.INI reader before they
+// are handed out.
 #pragma once
 
 #include <string>

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "rule_files/import_values.h"
-#include "rule_files/rules_changes.h"
+#include "rule_files/import_changes.h"
+#include "rule_files/import_text.h"
+#include "rule_files/object_lookup.h"
 #include "rule_files/rules_import.h"
 #include "rule_files/rules_writer.h"
+#include "rule_files/write_into_plan.h"
 #include "rules/fields.h"
+#include "rules/words.h"
 #include "support/modder_rules.h"
 
 namespace {
