@@ -156,6 +156,21 @@ TEST(GameReading, IgnoredKeysShowTheirControlCharacters) {
   EXPECT_NE(notes.find("mod.ini line 3: [E1] Co\\fst: not a key=value line"), std::string::npos) << notes;
 }
 
+// A value of control characters, each written out in four, quotes no longer than a value
+// of letters: a note stays a line a user can read.
+TEST(GameReading, ALineOfControlCharactersIsQuotedCut) {
+  const std::string value = "\x1A\x1A" + std::string(100, '\x1A') + " ; slow";
+  for (const std::string& content : {"Speed=" + value, "Speed=" + std::string(100, 'x') + " ; slow"}) {
+    SCOPED_TRACE(content.substr(6, 1) == "x" ? "letters" : "control characters");
+    TablesImage tables = DefaultTables();
+    const ImportReport report = ReadRulesIni("[E1]\r\n" + content + "\r\n", "mod.ini", tables);
+    const std::vector<std::string> notes = OtherwiseNotes(report);
+    ASSERT_EQ(notes.size(), 1u) << Joined(report.notes);
+    EXPECT_LE(notes[0].size(), 260u) << notes[0];
+    EXPECT_NE(notes[0].find("...'"), std::string::npos) << "the line is not shown cut: " << notes[0];
+  }
+}
+
 TEST(GameReading, WhatBothReadAlikeIsNotNoted) {
   const std::string texts[] = {
       RulesText(DefaultTables()),

@@ -106,10 +106,16 @@ std::string Visible(std::string_view text) {
   return out;
 }
 
+// At most 72 characters as shown: a control character written out counts as the four it
+// takes, so a line of them quotes no longer than any other.
 std::string QuotedLine(std::string_view content) {
   constexpr size_t Longest = 72;
-  std::string out = Visible(content.substr(0, Longest));
-  if (content.size() > Longest) out += "...";
+  std::string out;
+  for (size_t i = 0; i < content.size(); ++i) {
+    const std::string shown = Visible(content.substr(i, 1));
+    if (out.size() + shown.size() > Longest) return out + "...";
+    out += shown;
+  }
   return out;
 }
 
