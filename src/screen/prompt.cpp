@@ -51,7 +51,7 @@ bool DigitFits(const std::string& entry, size_t position, char digit, NumberRang
 
 }  // namespace
 
-std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, PaintBeneath paintBeneath) {
+std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, const PaintBeneath& paintBeneath) {
   const uint8_t maxDigits = range.places;
   SetMousePosition(1, 1);
   SetMouseWindow(0, 0, 303, 12);

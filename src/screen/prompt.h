@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 // Draws the screens the prompt stands over into BackBuffer, which holds the picture.
-using PaintBeneath = void (*)();
+using PaintBeneath = std::function<void()>;
 
 // The numbers a prompt takes: low to high, typed in at most `places` characters (a minus
 // takes one).
@@ -16,4 +17,5 @@ struct NumberRange {
 };
 
 // The typed number, within range; nothing when the user cancelled with Escape.
-std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, PaintBeneath paintBeneath);
+std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range,
+                                     const PaintBeneath& paintBeneath);
