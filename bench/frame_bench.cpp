@@ -118,6 +118,7 @@ void PageFrame(benchmark::State& state) {
     DrawButtons();
     DrawPointer(screens.pointer);
     PresentFrame();
+    screens.press.PassShown();
     benchmark::DoNotOptimize(QuitRequested());
   }
   if (screens.MenuState != state.range(0) || screens.SelectedItem != state.range(1))

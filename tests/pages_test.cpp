@@ -101,7 +101,7 @@ class PagesTest : public ::testing::Test {
     RestoreDefaults();
     Screens.VehicleListPage = 0;
     Screens.BuildingListPage = 0;
-    ForgetPress();
+    Screens.press = {};
   }
   void TearDown() override { SetPlatformBackend(nullptr); }
 

@@ -87,7 +87,7 @@ TEST_P(PromptEntry, TypesTheNumber) {
   Screens.MenuState = 0;
   Screens.SelectedItem = 0;
 
-  EXPECT_EQ(PromptNumber(PriceText, c.range, PaintScreens), c.result);
+  EXPECT_EQ(PromptNumber(PriceText, c.range, PaintScreens, Screens.press), c.result);
   EXPECT_EQ(platform.retraces, static_cast<int>(c.codes.size())) << "one key read per frame";
   EXPECT_EQ(MouseX, !c.result || c.codes.back() == Enter ? 256 : c.range.places);
 }
@@ -174,7 +174,7 @@ TEST_P(PromptTiming, EveryPressTypesOnce) {
   ScreenHarness harness(platform);
   Screens.MenuState = 0;
   Screens.SelectedItem = 0;
-  EXPECT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens), c.result);
+  EXPECT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens, Screens.press), c.result);
   EXPECT_EQ(platform.KeysWaiting(), 0) << "keys left at the close are forgotten";
 }
 
@@ -192,7 +192,7 @@ TEST(Prompt, KeysTypedAheadComeOnePauseApart) {
   platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
     presented.push_back(platform.nowMicros);
   };
-  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", {0, 9999, 4}, PaintScreens), 1209);
+  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", {0, 9999, 4}, PaintScreens, Screens.press), 1209);
   ASSERT_EQ(presented.size(), 5u) << "a frame with nothing typed, then one frame a key";
   for (size_t i = 2; i < presented.size(); ++i) {
     EXPECT_GE(presented[i] - presented[i - 1], 150000u);
@@ -210,7 +210,7 @@ TEST(Prompt, CancellingEscapeIsWaitedForWhateverCameBefore) {
   platform.At(300000, HostEvent::KeyDown(Escape)).At(1500000, HostEvent::KeyUp(Escape));
   platform.Add(ScriptInput{}, 300);
   ScreenHarness harness(platform);
-  EXPECT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens), std::nullopt);
+  EXPECT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens, Screens.press), std::nullopt);
   EXPECT_GE(platform.nowMicros, 1500000u) << "the prompt closed while Escape was held";
   EXPECT_NE(ReadScanCode(), Escape);
 }
@@ -225,7 +225,7 @@ TEST(Prompt, HeldKeyIsNotTypedAgainOnEveryPass) {
   ScreenHarness harness(platform);
   std::vector<uint64_t> shownAt;
   platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) { shownAt.push_back(platform.nowMicros); };
-  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", {0, 9999, 4}, PaintScreens), 66);
+  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", {0, 9999, 4}, PaintScreens, Screens.press), 66);
   const auto& screens = platform.Screens();
   ASSERT_EQ(screens.size(), shownAt.size());
   size_t held = 0;
@@ -272,7 +272,7 @@ TEST(Prompt, ScreensBeneathShowNoHighlightAndTakeNoPress) {
     EXPECT_EQ(InkColours(pixels, PictureBuffer, 73, 51, 6), std::set<int>{31});
   };
 
-  EXPECT_EQ(PromptNumber("Speed: (0..99)", {0, 99, 2}, PaintScreens), 4);
+  EXPECT_EQ(PromptNumber("Speed: (0..99)", {0, 99, 2}, PaintScreens, Screens.press), 4);
   EXPECT_EQ(frames, 3);
   EXPECT_EQ((EditorState{Screens.MenuState, Screens.SelectedItem, Screens.VehicleListPage, Screens.BuildingListPage}),
             (EditorState{2, 0, 0, 0}));
@@ -289,7 +289,7 @@ TEST(Prompt, PanelQuestionAndEntryStandWhereTheyShould) {
   platform.Add(ScriptInput{}).Add(Scan(Key(1))).Add(Scan(Enter));
   ScreenHarness harness(platform);
   Screens.MenuState = 0;
-  ASSERT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens), 1);
+  ASSERT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens, Screens.press), 1);
   ASSERT_EQ(platform.Screens().size(), 2u);
   const uint8_t* first = platform.Screens()[0].pixels.data();
   const uint8_t* second = platform.Screens()[1].pixels.data();
@@ -317,7 +317,7 @@ TEST(Prompt, BackspaceRedrawsTheEntryAsBeforeTheKey) {
   platform.Add(ScriptInput{}).Add(Scan(Key(1))).Add(Scan(Minus)).Add(Scan(Backspace)).Add(Scan(Enter));
   ScreenHarness harness(platform);
   Screens.MenuState = 0;
-  ASSERT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens), 0);
+  ASSERT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens, Screens.press), 0);
   ASSERT_EQ(platform.Screens().size(), 4u);
   const auto& screens = platform.Screens();
   EXPECT_NE(screens[1].pixels, screens[0].pixels) << "the 1 is shown";
@@ -346,7 +346,7 @@ TEST(Prompt, CancellingEscapeHeldKeepsThePanelOverInertScreens) {
     EXPECT_EQ(MouseX, 4);
     EXPECT_EQ(Pixel(pixels, 100, 45), 95) << "panel shown";
   };
-  EXPECT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens), std::nullopt);
+  EXPECT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens, Screens.press), std::nullopt);
   EXPECT_EQ(frames, 42);
   EXPECT_EQ(Screens.MenuState, 0) << "a press beneath the prompt opened a list";
   EXPECT_EQ(MouseX, 256);

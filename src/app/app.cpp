@@ -117,7 +117,7 @@ void DrawAndTestButtons() {
     const CommandButton& button = CommandButtons[i];
     DrawPanel(button.panel.x1, button.panel.y1, button.panel.x2, button.panel.y2, BackBuffer);
     DrawText(button.textX, button.textY, InBox(button.highlight) ? 62 : 31, button.label);
-    if (button.run && ButtonDown() && InBox(button.action) && Run->commandPresses[i].Take()) button.run();
+    if (button.run && ButtonDown() && InBox(button.action) && Run->commandPresses[i].Take(Run->screens.press)) button.run();
   }
 }
 
@@ -135,10 +135,7 @@ void PrintNoMouse() {
 }
 
 // What outlives a run outside its RunState, forgotten before its first frame.
-void ForgetEarlierRun() {
-  ForgetPress();
-  ForgetUnwrittenSections();
-}
+void ForgetEarlierRun() { ForgetUnwrittenSections(); }
 
 // Start-up to the first frame: false when the run ends before it (no mouse, or a start
 // import refused), with the exit code in code.
@@ -211,6 +208,7 @@ int VarnokMain(const std::string& programFile, const std::vector<std::string>& s
     ShowUnsavedMark();
     DrawPointer(run.screens.pointer);
     PresentFrame();
+    run.screens.press.PassShown();
   } while (!QuitRequested() || !MayDropUnsaved(QuitQuestion));
 
   SetCloseQuestion(nullptr);

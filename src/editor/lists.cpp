@@ -28,7 +28,7 @@ constexpr const char* BackText = "  Back ...";
 bool InRow(const ListRow& row) { return MouseIn(62, row.top, 122, row.bottom); }
 bool PressedOn(const ListRow& row) { return ButtonDown() && InRow(row); }
 // A More row turns one page per click; held, it goes on turning after the repeat delay.
-bool PagedOn(const ListRow& row) { return PressedOn(row) && StepAllowed(); }
+bool PagedOn(ScreenState& screens, const ListRow& row) { return PressedOn(row) && screens.press.StepAllowed(); }
 
 void DrawRow(const ListRow& row, const char* text) { DrawText(TextX, row.textY, 31, text); }
 void HighlightRow(const ListRow& row, const char* text) {
@@ -92,7 +92,7 @@ void VehicleList(ScreenState& screens) {
   HighlightRow(BackRow, BackText);
   HighlightRow(LowerMore, lowerText);
   if (PressedOn(BackRow)) CloseList(screens);
-  if (PagedOn(LowerMore)) {
+  if (PagedOn(screens, LowerMore)) {
     DelayMs(100);
     screens.VehicleListPage = screens.VehicleListPage == 0 ? 1 : 0;
   }
@@ -115,11 +115,11 @@ void BuildingList(ScreenState& screens) {
   if (screens.BuildingListPage == 1) HighlightRow(UpperMore, NextText);
   HighlightRow(LowerMore, lowerText);
   // Each More press sees the page as the one before it left it: at row 155 both act.
-  if (screens.BuildingListPage == 1 && PagedOn(UpperMore)) {
+  if (screens.BuildingListPage == 1 && PagedOn(screens, UpperMore)) {
     DelayMs(100);
     screens.BuildingListPage = 2;
   }
-  if (PagedOn(LowerMore)) {
+  if (PagedOn(screens, LowerMore)) {
     DelayMs(100);
     screens.BuildingListPage = screens.BuildingListPage == 1 ? 0 : 1;
   }

@@ -79,8 +79,8 @@ void RunAction(ScreenState& screens, const PageRow& row, uint8_t* record) {
       // moves MouseX off every box; the rest of this pass still tests where the press was,
       // so that typing a number cannot also flip a right-column row beside it.
       uint16_t x = MouseX, y = MouseY;
-      if (std::optional<int16_t> typed = PromptNumber(PromptText(action), action.range,
-                                                               [&screens] { CategoryMenu(screens); }))
+      const auto paintBeneath = [&screens] { CategoryMenu(screens); };
+      if (std::optional<int16_t> typed = PromptNumber(PromptText(action), action.range, paintBeneath, screens.press))
         value = *typed;
       MouseX = x;
       MouseY = y;
@@ -108,7 +108,7 @@ void ValueRows(ScreenState& screens, std::span<const PageRow> rows, uint8_t* rec
     for (size_t i = first; i < end; ++i) {
       const PageRow& row = rows[i];
       if (PointerIn(row.highlight)) DrawText(row.labelX, row.y, HighlightColour, row.label);
-      if (ButtonDown() && PointerIn(row.press) && StepAllowed()) {
+      if (ButtonDown() && PointerIn(row.press) && screens.press.StepAllowed()) {
         DelayMs(100);
         RunAction(screens, row, record);
       }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "screen/pointer.h"
+#include "screen/press_pacing.h"
 
 // All the screens remember from one pass to the next; a run starts from a fresh one.
 // The routines keep nothing of their own: the prompt re-enters them from inside a page.
@@ -13,6 +14,7 @@ struct ScreenState {
   int16_t VehicleListPage = 0;   // 0..1
   int16_t BuildingListPage = 0;  // 0..2
   PointerCycle pointer;          // drawn over the screens at the end of each frame
+  PressPacing press;             // how far the button's press has acted, also in the prompt
 };
 
 void CategoryMenu(ScreenState& screens);
