@@ -142,23 +142,15 @@ std::vector<std::string> Entries(const fs::path& dir) {
   return names;
 }
 
-std::string TestName() {
-  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::replace(name.begin(), name.end(), '/', '-');
-  return name;
-}
-
 class Folder {
  public:
-  // Named after the test too: the tests of one suite may run at once.
-  explicit Folder(const std::string& name) : dir_(fs::temp_directory_path() / ("varnok-commit-faults-" + TestName() + "-" + name)) {
-    fs::remove_all(dir_);
+  // In a folder of its own: the tests of one suite, and of two suites, may run at once.
+  explicit Folder(const std::string& name) : dir_(fs::path(root_.path()) / name) {
     fs::create_directories(dir_);
     Put(dir_ / "varnok.exe", OldProgram);
     Put(dir_ / "RULES.INI", OldRules);
     Put(dir_ / Stale, "left behind");
   }
-  ~Folder() { fs::remove_all(dir_); }
   std::string Program() const { return (dir_ / "varnok.exe").string(); }
   std::string Rules() const { return (dir_ / "RULES.INI").string(); }
   const fs::path& Path() const { return dir_; }
@@ -171,6 +163,7 @@ class Folder {
   }
 
  private:
+  TempDir root_;
   fs::path dir_;
 };
 

@@ -3,7 +3,5 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME function_length
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/function_length.py --limit 80 ${CMAKE_SOURCE_DIR}/src)
-# Off while src/rule_files holds functions over the limit; on once every function fits.
-set_tests_properties(function_length PROPERTIES DISABLED TRUE)
 add_test(NAME function_length_check
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/function_length_test.py)

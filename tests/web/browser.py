@@ -38,6 +38,13 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
 
 def chromium_binary():
+    # Debian's /usr/bin/chromium is a shell launcher: at every start it runs a dozen short
+    # programs (grep, find, findmnt, ls, expr...), sources /etc/chromium.d and adds flags of
+    # its own, and it ends with status 1 and a message about the processor whenever its grep
+    # of /proc/cpuinfo cannot run. The browser it starts is started here directly.
+    behind_launcher = "/usr/lib/chromium/chromium"
+    if os.access(behind_launcher, os.X_OK):
+        return behind_launcher
     for name in ("chromium", "chromium-browser", "google-chrome"):
         path = shutil.which(name)
         if path:

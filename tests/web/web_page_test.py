@@ -725,23 +725,32 @@ def put_folder(page, files):
 
 def folder_files(page):
     """Every file of the origin-private folder 'game': name -> bytes."""
-    listed = page.browser.evaluate("""(async () => {
-        const folder = await %s;
-        const files = {};
-        for await (const [name, handle] of folder.entries()) {
-          // The page may be writing while this looks: the browser's swap file of a write in
-          // progress, and a file gone since the listing, are skipped.
-          if (name.endsWith('.crswap')) continue;
-          let file;
-          try { file = await handle.getFile(); } catch (e) { if (e.name === 'NotFoundError') continue; throw e; }
-          const bytes = new Uint8Array(await file.arrayBuffer());
-          let s = '';
-          for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-          files[name] = btoa(s);
-        }
-        return files;
-      })()""" % GameFolder, awaiting=True)
-    return {name: base64.b64decode(data) for name, data in listed.items()}
+    for _ in range(50):
+        listed = page.browser.evaluate("""(async () => {
+            const folder = await %s;
+            const files = {};
+            for await (const [name, handle] of folder.entries()) {
+              // The page may be writing while this looks: the browser's swap file of a write
+              // in progress is skipped, and a file gone or replaced while it is read makes
+              // the look start again.
+              if (name.endsWith('.crswap')) continue;
+              let bytes;
+              try {
+                bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+              } catch (e) {
+                if (e.name === 'NotFoundError' || e.name === 'NotReadableError') return null;
+                throw e;
+              }
+              let s = '';
+              for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+              files[name] = btoa(s);
+            }
+            return files;
+          })()""" % GameFolder, awaiting=True)
+        if listed is not None:
+            return {name: base64.b64decode(data) for name, data in listed.items()}
+        page.browser.pump(0.05)
+    raise Failure("the game folder's files kept changing while they were read")
 
 
 def kept_copies(files):
@@ -808,7 +817,7 @@ def folder_save(page, args, work):
     page.wait_title(Unsaved)
     # Save writes the desktop's bytes into the folder and keeps the user's file beside them.
     page.click(SaveSpot)
-    files = wait_folder(page, "the Save wrote nothing into the folder", lambda f: f.get("RULES.INI") != HandMade)
+    files = wait_folder(page, "the Save wrote nothing into the folder", lambda f: f.get("RULES.INI") not in (None, HandMade))
     desktop = native_program_run(args, work, "desktop", {}, ["--import", hand, "--save"])
     check(files["RULES.INI"] == desktop["RULES.INI"], "the folder's RULES.INI is not the desktop's Save")
     copies = kept_copies(files)
@@ -848,7 +857,7 @@ def folder_write_into(page, args, work):
     close_box_if_open(page)
     page.measure()
     page.bar("write-into")
-    files = wait_folder(page, "Write into RULES.INI changed nothing", lambda f: f.get("RULES.INI") != HandMade)
+    files = wait_folder(page, "Write into RULES.INI changed nothing", lambda f: f.get("RULES.INI") not in (None, HandMade))
     desktop = native_program_run(args, work, "desktop", {"RULES.INI": HandMade},
                                  ["--import", "RULES.INI", "--import", change, "--write-into", "RULES.INI"])
     check(files["RULES.INI"] == desktop["RULES.INI"], "the folder's RULES.INI is not the desktop's --write-into")
@@ -903,7 +912,7 @@ def folder_failure(page, args, work):
     # Writable again, the next Save goes through.
     page.browser.evaluate("FileSystemFileHandle.prototype.createWritable = window.varnokWritable")
     page.click(SaveSpot)
-    files = wait_folder(page, "the Save after the refusal wrote nothing", lambda f: f.get("RULES.INI") != HandMade)
+    files = wait_folder(page, "the Save after the refusal wrote nothing", lambda f: f.get("RULES.INI") not in (None, HandMade))
     check(list(kept_copies(files).values()) == [HandMade], "no kept copy after the refusal")
     page.wait_title(Title)
     # A RULES.INI changed by another program after the editor read it is not replaced
@@ -918,7 +927,7 @@ def folder_failure(page, args, work):
     check(folder_files(page)["RULES.INI"] == changed, "a file changed since it was read was replaced")
     page.browser.pump(0.3)
     page.click(SaveSpot)
-    after = wait_folder(page, "the next Save wrote nothing", lambda f: f.get("RULES.INI") != changed)
+    after = wait_folder(page, "the next Save wrote nothing", lambda f: f.get("RULES.INI") not in (None, changed))
     check(sorted(kept_copies(after).values()) == sorted([HandMade, changed]),
           "the changed file was not kept: %r" % sorted(after))
 
@@ -928,7 +937,7 @@ def folder_remembered(page, args, work):
     page.click((0, 0))
     use_folder(page)
     page.click(SaveSpot)
-    saved = wait_folder(page, "the Save wrote nothing", lambda f: f.get("RULES.INI") != HandMade)
+    saved = wait_folder(page, "the Save wrote nothing", lambda f: f.get("RULES.INI") not in (None, HandMade))
     page.wait_title(Title)
     page.wait_for("Module.page.stored >= 1", "the tables never reached the storage", 10)
     page.reload()
@@ -947,7 +956,7 @@ def folder_remembered(page, args, work):
     page.click(ListRow2)
     page.click(CloakableRow)
     page.click(SaveSpot)
-    after = wait_folder(page, "a Save after the reload wrote nothing", lambda f: f["RULES.INI"] != saved["RULES.INI"])
+    after = wait_folder(page, "a Save after the reload wrote nothing", lambda f: f.get("RULES.INI") not in (None, saved["RULES.INI"]))
     check(kept_copies(after) == kept_copies(saved), "a Save over the editor's own file kept a copy")
     page.no_download(0.3)
 
