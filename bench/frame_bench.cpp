@@ -28,14 +28,15 @@ void ComposeFrame(benchmark::State& state) {
   PictureBuffer = picture.data();
   BackBuffer = back.data();
   CutFont();
-  MenuState = static_cast<int16_t>(state.range(0));
-  SelectedItem = static_cast<int16_t>(state.range(1));
-  BuildingListPage = 1;
+  ScreenState screens;
+  screens.MenuState = static_cast<int16_t>(state.range(0));
+  screens.SelectedItem = static_cast<int16_t>(state.range(1));
+  screens.BuildingListPage = 1;
   MouseX = 80;  // over a list row
   MouseY = 60;
   for (auto _ : state) {
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
-    CategoryMenu();
+    CategoryMenu(screens);
     benchmark::DoNotOptimize(BackBuffer[64000 - 1]);
   }
   SetPlatformBackend(nullptr);
@@ -95,10 +96,11 @@ void PageFrame(benchmark::State& state) {
   FillPicture(PictureBuffer);
   CutFont();
   SetMouseWindow(0, 12, 303, 183);
-  MenuState = static_cast<int16_t>(state.range(0));
-  SelectedItem = static_cast<int16_t>(state.range(1));
-  VehicleListPage = 0;
-  BuildingListPage = static_cast<int16_t>(state.range(2));
+  ScreenState screens;
+  screens.MenuState = static_cast<int16_t>(state.range(0));
+  screens.SelectedItem = static_cast<int16_t>(state.range(1));
+  screens.VehicleListPage = 0;
+  screens.BuildingListPage = static_cast<int16_t>(state.range(2));
   constexpr int Batch = 4096;  // scripted frames added at a time, outside the timing
   int left = 0;
   for (auto _ : state) {
@@ -112,13 +114,14 @@ void PageFrame(benchmark::State& state) {
     --left;
     ReadMouse();
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
-    CategoryMenu();
+    CategoryMenu(screens);
     DrawButtons();
-    DrawPointer();
+    DrawPointer(screens.pointer);
     PresentFrame();
+    screens.press.PassShown();
     benchmark::DoNotOptimize(QuitRequested());
   }
-  if (MenuState != state.range(0) || SelectedItem != state.range(1))
+  if (screens.MenuState != state.range(0) || screens.SelectedItem != state.range(1))
     state.SkipWithError("the frame changed the screen state");
   SetPlatformBackend(nullptr);
   PictureBuffer = BackBuffer = nullptr;

@@ -145,18 +145,18 @@ TEST_F(Editor, MoreTurnsOnePagePerClickAndRepeatsOnlyWhenHeld) {
   };
   for (const Case& c : {Case{150 * Ms, 1, 1}, Case{350 * Ms, 1, 1}, Case{1000 * Ms, 4, 8}}) {
     SCOPED_TRACE(c.holdMicros);
-    VehicleListPage = 0;
+    Screens.VehicleListPage = 0;
     ScriptedPlatform platform;
     PastTitle(platform);
     AddFrame(platform, VehiclesSpot, true);
     platform.Add(At(LowerMoreSpot)).Add(ScriptInput{}, 400);
     platform.At(500 * Ms, HostEvent::Press()).At(500 * Ms + c.holdMicros, HostEvent::Release());
     platform.At(2500 * Ms, HostEvent::KeyDown(ScanEscape));
-    const std::vector<uint64_t> turns = Changes(platform, program(), [] { return int{VehicleListPage}; });
+    const std::vector<uint64_t> turns = Changes(platform, program(), [] { return int{Screens.VehicleListPage}; });
     EXPECT_GE(turns.size(), c.minTurns);
     EXPECT_LE(turns.size(), c.maxTurns);
     if (c.maxTurns == 1) {
-      EXPECT_EQ(VehicleListPage, 1) << "a click shows the next page and stays there";
+      EXPECT_EQ(Screens.VehicleListPage, 1) << "a click shows the next page and stays there";
     }
   }
 }

@@ -212,14 +212,14 @@ class MenuPixels : public testing::Test {
  protected:
   MenuPixels() : harness_(platform_) { platform_.Add(ScriptInput{}); }
   const uint8_t* Pass(int menu, int x, int y, int vehiclePage = 0) {
-    MenuState = static_cast<int16_t>(menu);
-    SelectedItem = 0;
-    VehicleListPage = static_cast<int16_t>(vehiclePage);
-    BuildingListPage = 0;
+    Screens.MenuState = static_cast<int16_t>(menu);
+    Screens.SelectedItem = 0;
+    Screens.VehicleListPage = static_cast<int16_t>(vehiclePage);
+    Screens.BuildingListPage = 0;
     MouseX = static_cast<uint16_t>(x);
     MouseY = static_cast<uint16_t>(y);
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
-    CategoryMenu();
+    CategoryMenu(Screens);
     return BackBuffer;
   }
   ScriptedPlatform platform_;
@@ -356,13 +356,13 @@ TEST(MenuPass, PressedCategoryIsDrawnInTheSamePass) {
   press.buttons = 1;
   platform.Add(press);
   ScreenHarness harness(platform);
-  MenuState = 0;
-  SelectedItem = 0;
+  Screens.MenuState = 0;
+  Screens.SelectedItem = 0;
   MouseX = 30;
   MouseY = 45;
   std::memcpy(BackBuffer, PictureBuffer, FrameSize);
-  CategoryMenu();
-  EXPECT_EQ(MenuState, 2);
+  CategoryMenu(Screens);
+  EXPECT_EQ(Screens.MenuState, 2);
   for (int x = 70; x <= 134; ++x) EXPECT_EQ(Pixel(BackBuffer, x, 182), 95) << x;
   EXPECT_EQ(Pixel(BackBuffer, 69, 49), 1);
   EXPECT_EQ(InkColours(BackBuffer, PictureBuffer, 73, RowTextY(1), 4), std::set<int>{31});
@@ -402,14 +402,14 @@ TEST(ListPass, EachPageShowsItsObjectsAndFixedRows) {
   platform.Add(ScriptInput{});
   ScreenHarness harness(platform);
   auto pass = [](const Case& c, int x, int y) {
-    MenuState = static_cast<int16_t>(c.menu);
-    SelectedItem = 0;
-    VehicleListPage = static_cast<int16_t>(c.vehiclePage);
-    BuildingListPage = static_cast<int16_t>(c.buildingPage);
+    Screens.MenuState = static_cast<int16_t>(c.menu);
+    Screens.SelectedItem = 0;
+    Screens.VehicleListPage = static_cast<int16_t>(c.vehiclePage);
+    Screens.BuildingListPage = static_cast<int16_t>(c.buildingPage);
     MouseX = static_cast<uint16_t>(x);
     MouseY = static_cast<uint16_t>(y);
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
-    CategoryMenu();
+    CategoryMenu(Screens);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -429,7 +429,7 @@ TEST(ListPass, EachPageShowsItsObjectsAndFixedRows) {
     else
       EXPECT_EQ(CountColour(BackBuffer, 73, 162, 129, 169, 31), 0) << "no lower More row";
     EXPECT_TRUE(ShowsText(BackBuffer, 73, 170, 31, "  Back ..."));
-    EXPECT_EQ(MenuState, c.menu) << "nothing pressed";
+    EXPECT_EQ(Screens.MenuState, c.menu) << "nothing pressed";
 
     if (c.upper) {
       pass(c, ListX, 150);

@@ -13,6 +13,7 @@
 #include "screen/font.h"
 #include "screen/frames.h"
 #include "screen/press_pacing.h"
+#include "support/editor_run.h"
 #include "support/forwarding_platform.h"
 #include "support/screen_text.h"
 
@@ -39,7 +40,7 @@ class Probe final : public ForwardingBackend {
   }
 };
 
-using Page = void (*)(uint8_t);
+using Page = void (*)(ScreenState&, uint8_t);
 
 // A field of one working record, read and written as a 16-bit value.
 struct Field {
@@ -54,7 +55,7 @@ struct Field {
 #define INF(name) FIELD_OF(InfantryTable, 1, name)
 #define VEH(name) FIELD_OF(VehicleTable, 2, name)
 #define BLD(name) FIELD_OF(BuildingTable, 10, name)
-const Field Selected{[] { return SelectedItem; }, [](int16_t v) { SelectedItem = v; }};
+const Field Selected{[] { return Screens.SelectedItem; }, [](int16_t v) { Screens.SelectedItem = v; }};
 
 uint8_t IndexOf(Page page) { return page == InfantryPage ? 1 : page == VehiclePage ? 2 : 10; }
 int16_t MenuOf(Page page) { return page == InfantryPage ? 1 : page == VehiclePage ? 2 : 3; }
@@ -98,22 +99,22 @@ class PagesTest : public ::testing::Test {
     probe.inner.KeyWaiting();  // starts frame 0 before any key is scripted
     std::memset(PictureBuffer, 0, FrameSize);
     RestoreDefaults();
-    VehicleListPage = 0;
-    BuildingListPage = 0;
-    ForgetPress();
+    Screens.VehicleListPage = 0;
+    Screens.BuildingListPage = 0;
+    Screens.press = {};
   }
   void TearDown() override { SetPlatformBackend(nullptr); }
 
   // One pass of a page as the list routine makes it, with the editor state around it.
   void Pass(Page page, uint8_t index, int x, int y, bool button = false) {
-    MenuState = MenuOf(page);
-    SelectedItem = index;
+    Screens.MenuState = MenuOf(page);
+    Screens.SelectedItem = index;
     MouseX = static_cast<uint16_t>(x);
     MouseY = static_cast<uint16_t>(y);
     probe.button = button;
     probe.presses += button;
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
-    page(index);
+    page(Screens, index);
     probe.button = false;
   }
   void Press(Page page, int x, int y) { Pass(page, IndexOf(page), x, y, true); }
@@ -218,7 +219,7 @@ TEST_F(PagesTest, EachPressStepsItsOwnFieldAndNothingElse) {
       EXPECT_EQ(Tables(), before) << "another field changed on press " << i;
       c.field.set(c.values[i]);
     }
-    EXPECT_EQ(SelectedItem, IndexOf(c.page));
+    EXPECT_EQ(Screens.SelectedItem, IndexOf(c.page));
   }
 }
 
@@ -280,7 +281,7 @@ TEST_F(PagesTest, PromptRowsAskWithTheirTextAndStoreWhatComesBack) {
     Press(c.page, c.x, c.y);
     EXPECT_THROW(probe.inner.WaitRetrace(), ScriptExhausted) << "keys left over";
     EXPECT_EQ(c.field.get(), c.stored);
-    EXPECT_EQ(SelectedItem, IndexOf(c.page));
+    EXPECT_EQ(Screens.SelectedItem, IndexOf(c.page));
     c.field.set(old);
     EXPECT_EQ(Tables(), before) << "another field changed";
     ASSERT_GT(probe.inner.Screens().size(), firstScreen);
@@ -531,10 +532,10 @@ TEST_F(PagesTest, LabelsLightUpInTheirHighlightBoxes) {
 TEST_F(PagesTest, BackClosesOnlyFromItsNarrowPressBoxAndThePageStillDrawsThisPass) {
   for (Page page : {InfantryPage, VehiclePage, BuildingPage}) {
     Press(page, 170, 168);  // right half: highlighted, no close
-    EXPECT_EQ(SelectedItem, IndexOf(page));
+    EXPECT_EQ(Screens.SelectedItem, IndexOf(page));
     EXPECT_TRUE(Shows(143, 170, 62, "  Back ..."));
     Press(page, 150, 168);
-    EXPECT_EQ(SelectedItem, 0);
+    EXPECT_EQ(Screens.SelectedItem, 0);
     EXPECT_TRUE(Shows(145, 45, 31, "Ammo:"));
   }
 }
@@ -566,16 +567,16 @@ TEST_F(PagesTest, ArrowOnlyWhenTheObjectIsOnTheListPageShown) {
     std::vector<int> rows;
   } cases[] = {
       {InfantryPage, 14, nullptr, 0, {14}},
-      {VehiclePage, 3, &VehicleListPage, 0, {3}},
-      {VehiclePage, 3, &VehicleListPage, 1, {}},
-      {VehiclePage, 20, &VehicleListPage, 1, {6}},
-      {VehiclePage, 20, &VehicleListPage, 0, {}},
-      {BuildingPage, 30, &BuildingListPage, 2, {3}},
-      {BuildingPage, 30, &BuildingListPage, 1, {}},
-      {BuildingPage, 30, &BuildingListPage, 0, {}},
-      {BuildingPage, 27, &BuildingListPage, 1, {13}},
-      {BuildingPage, 15, &BuildingListPage, 1, {1}},
-      {BuildingPage, 14, &BuildingListPage, 0, {14}},
+      {VehiclePage, 3, &Screens.VehicleListPage, 0, {3}},
+      {VehiclePage, 3, &Screens.VehicleListPage, 1, {}},
+      {VehiclePage, 20, &Screens.VehicleListPage, 1, {6}},
+      {VehiclePage, 20, &Screens.VehicleListPage, 0, {}},
+      {BuildingPage, 30, &Screens.BuildingListPage, 2, {3}},
+      {BuildingPage, 30, &Screens.BuildingListPage, 1, {}},
+      {BuildingPage, 30, &Screens.BuildingListPage, 0, {}},
+      {BuildingPage, 27, &Screens.BuildingListPage, 1, {13}},
+      {BuildingPage, 15, &Screens.BuildingListPage, 1, {1}},
+      {BuildingPage, 14, &Screens.BuildingListPage, 0, {14}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "object " << int(c.index) << " list page " << c.shown);

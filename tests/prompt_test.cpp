@@ -16,6 +16,9 @@
 
 namespace {
 
+// The editor screens beneath the prompt, in the state the tests set.
+void PaintScreens() { CategoryMenu(Screens); }
+
 constexpr const char* PriceText = "Enter Price: (-999..9999)";
 constexpr NumberRange PriceRange{-999, 9999, 4};
 // Ranges that only the places limit.
@@ -81,10 +84,10 @@ TEST_P(PromptEntry, TypesTheNumber) {
   platform.Add(ScriptInput{});
   for (uint8_t code : c.codes) platform.Add(Scan(code));
   ScreenHarness harness(platform);
-  MenuState = 0;
-  SelectedItem = 0;
+  Screens.MenuState = 0;
+  Screens.SelectedItem = 0;
 
-  EXPECT_EQ(PromptNumber(PriceText, c.range, CategoryMenu), c.result);
+  EXPECT_EQ(PromptNumber(PriceText, c.range, PaintScreens, Screens.press), c.result);
   EXPECT_EQ(platform.retraces, static_cast<int>(c.codes.size())) << "one key read per frame";
   EXPECT_EQ(MouseX, !c.result || c.codes.back() == Enter ? 256 : c.range.places);
 }
@@ -169,9 +172,9 @@ TEST_P(PromptTiming, EveryPressTypesOnce) {
   for (const Timed& t : c.events) platform.At(t.ms * 1000, t.event);
   platform.Add(ScriptInput{}, 300);  // frames to run on after the last event
   ScreenHarness harness(platform);
-  MenuState = 0;
-  SelectedItem = 0;
-  EXPECT_EQ(PromptNumber(PriceText, PriceRange, CategoryMenu), c.result);
+  Screens.MenuState = 0;
+  Screens.SelectedItem = 0;
+  EXPECT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens, Screens.press), c.result);
   EXPECT_EQ(platform.KeysWaiting(), 0) << "keys left at the close are forgotten";
 }
 
@@ -189,7 +192,7 @@ TEST(Prompt, KeysTypedAheadComeOnePauseApart) {
   platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) {
     presented.push_back(platform.nowMicros);
   };
-  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", {0, 9999, 4}, CategoryMenu), 1209);
+  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", {0, 9999, 4}, PaintScreens, Screens.press), 1209);
   ASSERT_EQ(presented.size(), 5u) << "a frame with nothing typed, then one frame a key";
   for (size_t i = 2; i < presented.size(); ++i) {
     EXPECT_GE(presented[i] - presented[i - 1], 150000u);
@@ -207,7 +210,7 @@ TEST(Prompt, CancellingEscapeIsWaitedForWhateverCameBefore) {
   platform.At(300000, HostEvent::KeyDown(Escape)).At(1500000, HostEvent::KeyUp(Escape));
   platform.Add(ScriptInput{}, 300);
   ScreenHarness harness(platform);
-  EXPECT_EQ(PromptNumber(PriceText, PriceRange, CategoryMenu), std::nullopt);
+  EXPECT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens, Screens.press), std::nullopt);
   EXPECT_GE(platform.nowMicros, 1500000u) << "the prompt closed while Escape was held";
   EXPECT_NE(ReadScanCode(), Escape);
 }
@@ -222,7 +225,7 @@ TEST(Prompt, HeldKeyIsNotTypedAgainOnEveryPass) {
   ScreenHarness harness(platform);
   std::vector<uint64_t> shownAt;
   platform.onScreen = [&](const uint8_t*, const ScriptedPlatform::Palette&) { shownAt.push_back(platform.nowMicros); };
-  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", {0, 9999, 4}, CategoryMenu), 66);
+  EXPECT_EQ(PromptNumber("Hit Points: (0..9999)", {0, 9999, 4}, PaintScreens, Screens.press), 66);
   const auto& screens = platform.Screens();
   ASSERT_EQ(screens.size(), shownAt.size());
   size_t held = 0;
@@ -251,9 +254,9 @@ TEST(Prompt, ScreensBeneathShowNoHighlightAndTakeNoPress) {
   typing.scanCode = Enter;
   platform.Add(typing);
   ScreenHarness harness(platform);
-  MenuState = 2;
-  SelectedItem = 0;
-  VehicleListPage = 0;
+  Screens.MenuState = 2;
+  Screens.SelectedItem = 0;
+  Screens.VehicleListPage = 0;
   MouseX = 80;  // over vehicle row 3, as read at the start of the outer frame
   MouseY = 51;
 
@@ -269,9 +272,9 @@ TEST(Prompt, ScreensBeneathShowNoHighlightAndTakeNoPress) {
     EXPECT_EQ(InkColours(pixels, PictureBuffer, 73, 51, 6), std::set<int>{31});
   };
 
-  EXPECT_EQ(PromptNumber("Speed: (0..99)", {0, 99, 2}, CategoryMenu), 4);
+  EXPECT_EQ(PromptNumber("Speed: (0..99)", {0, 99, 2}, PaintScreens, Screens.press), 4);
   EXPECT_EQ(frames, 3);
-  EXPECT_EQ((EditorState{MenuState, SelectedItem, VehicleListPage, BuildingListPage}),
+  EXPECT_EQ((EditorState{Screens.MenuState, Screens.SelectedItem, Screens.VehicleListPage, Screens.BuildingListPage}),
             (EditorState{2, 0, 0, 0}));
   EXPECT_TRUE(platform.paletteWrites.empty()) << "no pointer is drawn while the prompt is open";
   EXPECT_EQ(platform.KeysWaiting(), 0) << "keys typed before and during the prompt are gone after it";
@@ -285,8 +288,8 @@ TEST(Prompt, PanelQuestionAndEntryStandWhereTheyShould) {
   platform.keepScreens = true;
   platform.Add(ScriptInput{}).Add(Scan(Key(1))).Add(Scan(Enter));
   ScreenHarness harness(platform);
-  MenuState = 0;
-  ASSERT_EQ(PromptNumber(PriceText, PriceRange, CategoryMenu), 1);
+  Screens.MenuState = 0;
+  ASSERT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens, Screens.press), 1);
   ASSERT_EQ(platform.Screens().size(), 2u);
   const uint8_t* first = platform.Screens()[0].pixels.data();
   const uint8_t* second = platform.Screens()[1].pixels.data();
@@ -313,8 +316,8 @@ TEST(Prompt, BackspaceRedrawsTheEntryAsBeforeTheKey) {
   platform.keepScreens = true;
   platform.Add(ScriptInput{}).Add(Scan(Key(1))).Add(Scan(Minus)).Add(Scan(Backspace)).Add(Scan(Enter));
   ScreenHarness harness(platform);
-  MenuState = 0;
-  ASSERT_EQ(PromptNumber(PriceText, PriceRange, CategoryMenu), 0);
+  Screens.MenuState = 0;
+  ASSERT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens, Screens.press), 0);
   ASSERT_EQ(platform.Screens().size(), 4u);
   const auto& screens = platform.Screens();
   EXPECT_NE(screens[1].pixels, screens[0].pixels) << "the 1 is shown";
@@ -335,17 +338,17 @@ TEST(Prompt, CancellingEscapeHeldKeepsThePanelOverInertScreens) {
   held.scanCode = Escape | BreakBit;
   platform.Add(held);
   ScreenHarness harness(platform);
-  MenuState = 0;
-  SelectedItem = 0;
+  Screens.MenuState = 0;
+  Screens.SelectedItem = 0;
   int frames = 0;
   platform.onScreen = [&](const uint8_t* pixels, const ScriptedPlatform::Palette&) {
     ++frames;
     EXPECT_EQ(MouseX, 4);
     EXPECT_EQ(Pixel(pixels, 100, 45), 95) << "panel shown";
   };
-  EXPECT_EQ(PromptNumber(PriceText, PriceRange, CategoryMenu), std::nullopt);
+  EXPECT_EQ(PromptNumber(PriceText, PriceRange, PaintScreens, Screens.press), std::nullopt);
   EXPECT_EQ(frames, 42);
-  EXPECT_EQ(MenuState, 0) << "a press beneath the prompt opened a list";
+  EXPECT_EQ(Screens.MenuState, 0) << "a press beneath the prompt opened a list";
   EXPECT_EQ(MouseX, 256);
   EXPECT_EQ(platform.pointer, std::make_pair(202, 65));
 }

@@ -261,7 +261,8 @@ TEST_F(Drawing, DrawingNearTheFrameEndStaysInsideTheFrame) {
   DrawPanel(300, 190, 330, 210, BackBuffer);
   MouseX = 315;
   MouseY = 195;
-  DrawPointer();
+  PointerCycle cycle;
+  DrawPointer(cycle);
   EXPECT_EQ(Pixel(BackBuffer, 300, 196), 95);
 }
 
@@ -271,11 +272,11 @@ class Pointer : public Drawing {
  protected:
   void SetUp() override {
     Drawing::SetUp();
-    PointerTick = 0;
-    PointerPhase = 0;
+    cycle = {};
     MouseX = 100;
     MouseY = 100;
   }
+  PointerCycle cycle;
   std::array<uint8_t, 3> Entry(int index) const {
     const auto& p = platform.CurrentPalette();
     return {p[index * 3], p[index * 3 + 1], p[index * 3 + 2]};
@@ -302,7 +303,7 @@ class Pointer : public Drawing {
 
 TEST_F(Pointer, BrightRingStepsByFrameNumber) {
   for (int frame = 1; frame <= 43; ++frame) {
-    DrawPointer();
+    DrawPointer(cycle);
     int expected = frame <= 6 ? 40 : frame <= 13 ? 41 : frame <= 20 ? 42 : frame <= 27 ? 40
                    : frame <= 34 ? 41 : frame <= 41 ? 42 : 40;
     ASSERT_EQ(BrightRing(false), expected) << "frame " << frame;
@@ -311,11 +312,11 @@ TEST_F(Pointer, BrightRingStepsByFrameNumber) {
 
 TEST_F(Pointer, AnyButtonTurnsItBlueInThatFrame) {
   platform.Add(Buttons(0)).Add(Buttons(2)).Add(Buttons(4)).Add(Buttons(1)).Add(Buttons(0));
-  DrawPointer();
+  DrawPointer(cycle);
   EXPECT_EQ(BrightRing(false), 40);
   for (bool blue : {true, true, true, false}) {
     WaitRetrace();
-    DrawPointer();
+    DrawPointer(cycle);
     EXPECT_EQ(BrightRing(blue), 40) << "retrace " << platform.retraces;
   }
   // Each frame writes 37 and 40..43 with the bright ring rewritten after them.
@@ -325,7 +326,7 @@ TEST_F(Pointer, AnyButtonTurnsItBlueInThatFrame) {
 TEST_F(Pointer, SpriteEndsAtTheLastPixelAndZerosAreTransparent) {
   MouseX = 303;
   MouseY = 183;
-  DrawPointer();
+  DrawPointer(cycle);
   for (int y = 0; y < ScreenHeight; ++y)
     for (int x = 0; x < ScreenWidth; ++x) {
       int expected = 7;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "editor/screens.h"
 #include "platform/scripted/scripted_platform.h"
 #include "support/files.h"
@@ -112,9 +113,10 @@ int Run(const std::string& programFile, const std::string& outputDir) {
     for (Shot& shot : script.shots()) {
       if (shot.taken || shot.frame != frame || (frame == 0 && platform.retraces != 0)) continue;
       shot.taken = true;
-      if (MenuState != shot.menu || SelectedItem != shot.item) {
-        failure += shot.file + ": the editor shows menu " + std::to_string(MenuState) + ", item " +
-                   std::to_string(SelectedItem) + " instead of menu " + std::to_string(shot.menu) +
+      const ScreenState& screens = *RunScreens();
+      if (screens.MenuState != shot.menu || screens.SelectedItem != shot.item) {
+        failure += shot.file + ": the editor shows menu " + std::to_string(screens.MenuState) + ", item " +
+                   std::to_string(screens.SelectedItem) + " instead of menu " + std::to_string(shot.menu) +
                    ", item " + std::to_string(shot.item) + "\n";
         continue;
       }

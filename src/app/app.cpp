@@ -73,6 +73,8 @@ struct RunState {
   bool titleMarked = false;
   // Save and Defaults act once per press: a held Save replaces the files once.
   OncePerPress commandPresses[std::size(CommandButtons)];
+  // The editor screens and the pointer's colour cycle.
+  ScreenState screens;
 };
 // The run under way (the hosts' Save and Reset act on it).
 RunState* Run = nullptr;
@@ -115,7 +117,7 @@ void DrawAndTestButtons() {
     const CommandButton& button = CommandButtons[i];
     DrawPanel(button.panel.x1, button.panel.y1, button.panel.x2, button.panel.y2, BackBuffer);
     DrawText(button.textX, button.textY, InBox(button.highlight) ? 62 : 31, button.label);
-    if (button.run && ButtonDown() && InBox(button.action) && Run->commandPresses[i].Take()) button.run();
+    if (button.run && ButtonDown() && InBox(button.action) && Run->commandPresses[i].Take(Run->screens.press)) button.run();
   }
 }
 
@@ -132,16 +134,8 @@ void PrintNoMouse() {
   std::fflush(stdout);
 }
 
-// The screens' state of a run before its first frame, as at every program start.
-void StartScreensFresh() {
-  MenuState = 0;
-  SelectedItem = 0;
-  VehicleListPage = 0;
-  BuildingListPage = 0;
-  ResetPointerCycle();
-  ForgetPress();
-  ForgetUnwrittenSections();
-}
+// What outlives a run outside its RunState, forgotten before its first frame.
+void ForgetEarlierRun() { ForgetUnwrittenSections(); }
 
 // Start-up to the first frame: false when the run ends before it (no mouse, or a start
 // import refused), with the exit code in code.
@@ -178,6 +172,8 @@ void TablesStored() {
   if (Run) Run->savedTables = WorkingTables();
 }
 
+const ScreenState* RunScreens() { return Run ? &Run->screens : nullptr; }
+
 bool QuitRequested() {
   // Quit has no right or bottom bound, and starts left of its highlight.
   return (ButtonDown() && MouseX > 276 && MouseY > 169) || ReadScanCode() == ScanEscape;
@@ -190,7 +186,7 @@ int VarnokMain(const std::string& programFile, const std::vector<std::string>& s
   struct EndRun {
     ~EndRun() { Run = nullptr; }
   } endRun;
-  StartScreensFresh();
+  ForgetEarlierRun();
   if (int code = 0; !StartRun(startImports, code)) return code;
 
   // Title: shown at least once; a waiting key stays in the buffer.
@@ -207,11 +203,12 @@ int VarnokMain(const std::string& programFile, const std::vector<std::string>& s
     ImportDroppedFiles();  // between frames: never inside the number prompt
     ReadMouse();
     std::memcpy(BackBuffer, PictureBuffer, FrameSize);
-    CategoryMenu();
+    CategoryMenu(run.screens);
     DrawAndTestButtons();
     ShowUnsavedMark();
-    DrawPointer();
+    DrawPointer(run.screens.pointer);
     PresentFrame();
+    run.screens.press.PassShown();
   } while (!QuitRequested() || !MayDropUnsaved(QuitQuestion));
 
   SetCloseQuestion(nullptr);

@@ -10,6 +10,11 @@
 // from a fresh state, as a program start does.
 int VarnokMain(const std::string& programFile, const std::vector<std::string>& startImports = {});
 
+struct ScreenState;
+// The editor screens' state of the run under way, for a host or a test that watches it;
+// nothing outside a run.
+const ScreenState* RunScreens();
+
 // The Quit test at the end of a frame.
 bool QuitRequested();
 

@@ -28,7 +28,7 @@ constexpr const char* BackText = "  Back ...";
 bool InRow(const ListRow& row) { return MouseIn(62, row.top, 122, row.bottom); }
 bool PressedOn(const ListRow& row) { return ButtonDown() && InRow(row); }
 // A More row turns one page per click; held, it goes on turning after the repeat delay.
-bool PagedOn(const ListRow& row) { return PressedOn(row) && StepAllowed(); }
+bool PagedOn(ScreenState& screens, const ListRow& row) { return PressedOn(row) && screens.press.StepAllowed(); }
 
 void DrawRow(const ListRow& row, const char* text) { DrawText(TextX, row.textY, 31, text); }
 void HighlightRow(const ListRow& row, const char* text) {
@@ -51,78 +51,78 @@ void DrawObjectRows(const char* const* titles, ListPage page) {
   for (int16_t r = 1; r <= page.rows; ++r) DrawText(TextX, 9 * r + 24, 31, titles[r + page.offset]);
 }
 
-void HighlightAndSelectObjectRows(const char* const* titles, ListPage page) {
+void HighlightAndSelectObjectRows(ScreenState& screens, const char* const* titles, ListPage page) {
   for (int16_t r = 1; r <= page.rows; ++r)
     if (InObjectRow(r)) DrawText(TextX, 9 * r + 24, 62, titles[r + page.offset]);
   for (int16_t r = 1; r <= page.rows; ++r)
-    if (ButtonDown() && InObjectRow(r)) SelectedItem = static_cast<int16_t>(r + page.offset);
+    if (ButtonDown() && InObjectRow(r)) screens.SelectedItem = static_cast<int16_t>(r + page.offset);
 }
 
-void CloseList() {
-  MenuState = 0;
-  SelectedItem = 0;
+void CloseList(ScreenState& screens) {
+  screens.MenuState = 0;
+  screens.SelectedItem = 0;
 }
 
-uint8_t PageIndex() { return static_cast<uint8_t>(SelectedItem); }
+uint8_t PageIndex(const ScreenState& screens) { return static_cast<uint8_t>(screens.SelectedItem); }
 
 }  // namespace
 
-void InfantryList() {
+void InfantryList(ScreenState& screens) {
   const ListPage page = InfantryPages[0];
   DrawArrowAndPanel(35);
   DrawObjectRows(InfantryTitles, page);
   DrawRow(BackRow, BackText);
-  HighlightAndSelectObjectRows(InfantryTitles, page);
+  HighlightAndSelectObjectRows(screens, InfantryTitles, page);
 
   HighlightRow(BackRow, BackText);
-  if (PressedOn(BackRow)) CloseList();
+  if (PressedOn(BackRow)) CloseList(screens);
 
-  InfantryPage(PageIndex());
+  InfantryPage(screens, PageIndex(screens));
 }
 
-void VehicleList() {
-  const ListPage page = VehiclePages[VehicleListPage];
-  const char* lowerText = VehicleListPage == 0 ? NextText : PreviousText;
+void VehicleList(ScreenState& screens) {
+  const ListPage page = VehiclePages[screens.VehicleListPage];
+  const char* lowerText = screens.VehicleListPage == 0 ? NextText : PreviousText;
   DrawArrowAndPanel(45);
   DrawObjectRows(VehicleTitles, page);
   DrawRow(LowerMore, lowerText);
   DrawRow(BackRow, BackText);
-  HighlightAndSelectObjectRows(VehicleTitles, page);
+  HighlightAndSelectObjectRows(screens, VehicleTitles, page);
 
   HighlightRow(BackRow, BackText);
   HighlightRow(LowerMore, lowerText);
-  if (PressedOn(BackRow)) CloseList();
-  if (PagedOn(LowerMore)) {
+  if (PressedOn(BackRow)) CloseList(screens);
+  if (PagedOn(screens, LowerMore)) {
     DelayMs(100);
-    VehicleListPage = VehicleListPage == 0 ? 1 : 0;
+    screens.VehicleListPage = screens.VehicleListPage == 0 ? 1 : 0;
   }
 
-  VehiclePage(PageIndex());
+  VehiclePage(screens, PageIndex(screens));
 }
 
-void BuildingList() {
-  const ListPage page = BuildingPages[BuildingListPage];
-  const char* lowerText = BuildingListPage == 0 ? NextText : PreviousText;
+void BuildingList(ScreenState& screens) {
+  const ListPage page = BuildingPages[screens.BuildingListPage];
+  const char* lowerText = screens.BuildingListPage == 0 ? NextText : PreviousText;
   DrawArrowAndPanel(55);
   DrawObjectRows(BuildingTitles, page);
-  if (BuildingListPage == 1) DrawRow(UpperMore, NextText);
+  if (screens.BuildingListPage == 1) DrawRow(UpperMore, NextText);
   DrawRow(LowerMore, lowerText);
   DrawRow(BackRow, BackText);
-  HighlightAndSelectObjectRows(BuildingTitles, page);
+  HighlightAndSelectObjectRows(screens, BuildingTitles, page);
 
   HighlightRow(BackRow, BackText);
-  if (PressedOn(BackRow)) CloseList();
-  if (BuildingListPage == 1) HighlightRow(UpperMore, NextText);
+  if (PressedOn(BackRow)) CloseList(screens);
+  if (screens.BuildingListPage == 1) HighlightRow(UpperMore, NextText);
   HighlightRow(LowerMore, lowerText);
   // Each More press sees the page as the one before it left it: at row 155 both act.
-  if (BuildingListPage == 1 && PagedOn(UpperMore)) {
+  if (screens.BuildingListPage == 1 && PagedOn(screens, UpperMore)) {
     DelayMs(100);
-    BuildingListPage = 2;
+    screens.BuildingListPage = 2;
   }
-  if (PagedOn(LowerMore)) {
+  if (PagedOn(screens, LowerMore)) {
     DelayMs(100);
-    BuildingListPage = BuildingListPage == 1 ? 0 : 1;
+    screens.BuildingListPage = screens.BuildingListPage == 1 ? 0 : 1;
   }
 
-  BuildingPage(PageIndex());
+  BuildingPage(screens, PageIndex(screens));
 }

@@ -1,13 +1,8 @@
-// The category menu: the entry to the editor screens, and the screen state they share.
+// The category menu: the entry to the editor screens.
 #include "editor/screens.h"
 
 #include "screen/font.h"
 #include "screen/frames.h"
-
-int16_t MenuState = 0;
-int16_t SelectedItem = 0;
-int16_t VehicleListPage = 0;
-int16_t BuildingListPage = 0;
 
 namespace {
 
@@ -28,7 +23,7 @@ bool InEntry(const CategoryEntry& entry) { return MouseIn(25, entry.at - 3, 60, 
 
 }  // namespace
 
-void CategoryMenu() {
+void CategoryMenu(ScreenState& screens) {
   DrawPanel(20, 30, 62, 70, BackBuffer);
   for (const CategoryEntry& entry : CategoryEntries)
     DrawText(25, entry.at + 5, InEntry(entry) ? 62 : 31, entry.label);
@@ -37,16 +32,16 @@ void CategoryMenu() {
   int16_t state = 1;
   for (const CategoryEntry& entry : CategoryEntries) {
     if (InEntry(entry) && ButtonDown()) {
-      SelectedItem = 0;
-      MenuState = state;
+      screens.SelectedItem = 0;
+      screens.MenuState = state;
     }
     ++state;
   }
 
-  switch (MenuState) {
-    case 1: InfantryList(); break;
-    case 2: VehicleList(); break;
-    case 3: BuildingList(); break;
+  switch (screens.MenuState) {
+    case 1: InfantryList(screens); break;
+    case 2: VehicleList(screens); break;
+    case 3: BuildingList(screens); break;
     default: break;
   }
 }

@@ -50,7 +50,7 @@ void DrawValue(const PageRow& row, const uint8_t* record) {
 // Arithmetic on the 16-bit field as the record holds it (wrapping like the field).
 int16_t Incremented(int16_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value) + 1); }
 
-void RunAction(const PageRow& row, uint8_t* record) {
+void RunAction(ScreenState& screens, const PageRow& row, uint8_t* record) {
   const RowAction& action = row.action;
   int16_t value = ReadField(record, row.field);
   switch (action.kind) {
@@ -79,7 +79,8 @@ void RunAction(const PageRow& row, uint8_t* record) {
       // moves MouseX off every box; the rest of this pass still tests where the press was,
       // so that typing a number cannot also flip a right-column row beside it.
       uint16_t x = MouseX, y = MouseY;
-      if (std::optional<int16_t> typed = PromptNumber(PromptText(action), action.range, CategoryMenu))
+      const auto paintBeneath = [&screens] { CategoryMenu(screens); };
+      if (std::optional<int16_t> typed = PromptNumber(PromptText(action), action.range, paintBeneath, screens.press))
         value = *typed;
       MouseX = x;
       MouseY = y;
@@ -89,14 +90,14 @@ void RunAction(const PageRow& row, uint8_t* record) {
   WriteField(record, row.field, value);
 }
 
-void BackRow() {
+void BackRow(ScreenState& screens) {
   DrawText(143, 170, TextColour, BackText);
   if (PointerIn(BackHighlight)) DrawText(143, 170, HighlightColour, BackText);
-  if (ButtonDown() && PointerIn(BackPress)) SelectedItem = 0;
+  if (ButtonDown() && PointerIn(BackPress)) screens.SelectedItem = 0;
 }
 
 // Rows that share a label are drawn together before any of them is tested.
-void ValueRows(std::span<const PageRow> rows, uint8_t* record) {
+void ValueRows(ScreenState& screens, std::span<const PageRow> rows, uint8_t* record) {
   for (size_t first = 0; first < rows.size();) {
     size_t end = first + 1;
     while (end < rows.size() && rows[end].secondLine) ++end;
@@ -107,9 +108,9 @@ void ValueRows(std::span<const PageRow> rows, uint8_t* record) {
     for (size_t i = first; i < end; ++i) {
       const PageRow& row = rows[i];
       if (PointerIn(row.highlight)) DrawText(row.labelX, row.y, HighlightColour, row.label);
-      if (ButtonDown() && PointerIn(row.press) && StepAllowed()) {
+      if (ButtonDown() && PointerIn(row.press) && screens.press.StepAllowed()) {
         DelayMs(100);
-        RunAction(row, record);
+        RunAction(screens, row, record);
       }
     }
     first = end;
@@ -117,7 +118,7 @@ void ValueRows(std::span<const PageRow> rows, uint8_t* record) {
 }
 
 // listRow: the object's row in the list shown, 0 when it is not on the list page shown.
-void ShowPage(uint8_t* record, std::string_view title, int listRow, const PageRows& page) {
+void ShowPage(ScreenState& screens, uint8_t* record, std::string_view title, int listRow, const PageRows& page) {
   DrawPanel(140, 30, 310, 182, BackBuffer);
   if (listRow > 0) {
     int16_t y = static_cast<int16_t>(9 * listRow + 24);
@@ -129,9 +130,9 @@ void ShowPage(uint8_t* record, std::string_view title, int listRow, const PageRo
   DrawText(titleX, 35, TextColour, title);
   DrawText(titleX, 40, UnderlineColour, Underline.substr(0, title.size()));
 
-  if (!page.backAfterRows) BackRow();
-  ValueRows(page.rows, record);
-  if (page.backAfterRows) BackRow();
+  if (!page.backAfterRows) BackRow(screens);
+  ValueRows(screens, page.rows, record);
+  if (page.backAfterRows) BackRow(screens);
 }
 
 int ListRow(int index, int16_t listPage, std::span<const ListPage> pages) {
@@ -148,19 +149,19 @@ uint8_t* Bytes(Record& record) {
 }  // namespace
 
 // An index outside the category draws nothing, like 0.
-void InfantryPage(uint8_t index) {
+void InfantryPage(ScreenState& screens, uint8_t index) {
   if (index == 0 || index > InfantryCount) return;
-  ShowPage(Bytes(InfantryTable[index]), InfantryTitles[index], index, InfantryRows);
+  ShowPage(screens, Bytes(InfantryTable[index]), InfantryTitles[index], index, InfantryRows);
 }
 
-void VehiclePage(uint8_t index) {
+void VehiclePage(ScreenState& screens, uint8_t index) {
   if (index == 0 || index > VehicleCount) return;
-  ShowPage(Bytes(VehicleTable[index]), VehicleTitles[index],
-           ListRow(index, VehicleListPage, VehiclePages), VehicleRows);
+  ShowPage(screens, Bytes(VehicleTable[index]), VehicleTitles[index],
+           ListRow(index, screens.VehicleListPage, VehiclePages), VehicleRows);
 }
 
-void BuildingPage(uint8_t index) {
+void BuildingPage(ScreenState& screens, uint8_t index) {
   if (index == 0 || index > BuildingCount) return;
-  ShowPage(Bytes(BuildingTable[index]), BuildingTitles[index],
-           ListRow(index, BuildingListPage, BuildingPages), BuildingRows);
+  ShowPage(screens, Bytes(BuildingTable[index]), BuildingTitles[index],
+           ListRow(index, screens.BuildingListPage, BuildingPages), BuildingRows);
 }

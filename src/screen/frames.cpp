@@ -4,7 +4,6 @@
 #include <new>
 
 #include "base/runtime_error.h"
-#include "screen/press_pacing.h"
 
 uint8_t* PictureBuffer = nullptr;
 uint8_t* BackBuffer = nullptr;
@@ -50,7 +49,6 @@ void AllocateFrames() {
 void PresentFrame() {
   WaitRetrace();
   CopyToScreen(BackBuffer);
-  PassShown();
 }
 
 void DrawPanel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* target) {

@@ -25,9 +25,6 @@ const uint8_t PointerSprite[17][17] = {
     {0, 0, 0, 30, 0, 37, 40, 40, 40, 40, 40, 37, 0, 30, 0, 0, 0},
 };
 
-int16_t PointerTick = 0;
-int16_t PointerPhase = 0;
-
 namespace {
 constexpr int TicksPerPhase = 7;
 constexpr int Phases = 3;
@@ -43,11 +40,6 @@ constexpr CycleColours Blue{40, 63, 32};   // a button down
 constexpr uint8_t BracketGrey = 48;
 }  // namespace
 
-void ResetPointerCycle() {
-  PointerTick = 0;
-  PointerPhase = 0;
-}
-
 SpriteColour PointerIdleColour(uint8_t index) {
   if (index == FirstRing) return {0, Green.bright, 0};
   if (index > FirstRing && index <= FirstRing + 3) return {0, Green.ring, 0};
@@ -55,16 +47,16 @@ SpriteColour PointerIdleColour(uint8_t index) {
   return {BracketGrey, BracketGrey, BracketGrey};
 }
 
-void DrawPointer() {
+void DrawPointer(PointerCycle& cycle) {
   for (int j = 0; j < 17; ++j)
     for (int i = 0; i < 17; ++i)
       if (PointerSprite[j][i] != 0) PutPixel(BackBuffer, MouseX + i, MouseY + j, PointerSprite[j][i]);
 
   // The tick advances before it is tested, so the first phase is one frame short.
-  if (++PointerTick == TicksPerPhase) PointerTick = 0;
-  if (PointerTick == 0 && ++PointerPhase == Phases) PointerPhase = 0;
+  if (++cycle.tick == TicksPerPhase) cycle.tick = 0;
+  if (cycle.tick == 0 && ++cycle.phase == Phases) cycle.phase = 0;
 
-  uint8_t bright = static_cast<uint8_t>(FirstRing + PointerPhase);
+  uint8_t bright = static_cast<uint8_t>(FirstRing + cycle.phase);
   if (ButtonDown()) {
     for (uint8_t i = FirstRing; i <= FirstRing + 3; ++i) SetPaletteEntry(i, 0, 0, Blue.ring);
     SetPaletteEntry(bright, 0, 0, Blue.bright);

@@ -4,12 +4,14 @@
 #include <cstdint>
 
 extern const uint8_t PointerSprite[17][17];
-extern int16_t PointerTick;   // 0..6
-extern int16_t PointerPhase;  // 0..2
+// Where the colour cycle stands; a run starts at the first tick and phase.
+struct PointerCycle {
+  int16_t tick = 0;   // 0..6
+  int16_t phase = 0;  // 0..2
+};
 
-void DrawPointer();
-// At program start: the cycle begins again at its first tick and phase.
-void ResetPointerCycle();
+// Draws the sprite at the pointer and moves the cycle on by one frame.
+void DrawPointer(PointerCycle& cycle);
 
 struct SpriteColour {
   uint8_t red, green, blue;  // 6-bit components

@@ -51,7 +51,8 @@ bool DigitFits(const std::string& entry, size_t position, char digit, NumberRang
 
 }  // namespace
 
-std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, PaintBeneath paintBeneath) {
+std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, const PaintBeneath& paintBeneath,
+                                    PressPacing& press) {
   const uint8_t maxDigits = range.places;
   SetMousePosition(1, 1);
   SetMouseWindow(0, 0, 303, 12);
@@ -75,6 +76,7 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, 
     DrawText(CentredColumn(question), 50, 31, question);
     DrawText(CentredColumn(entry), 65, 31, entry);
     PresentFrame();
+    press.PassShown();
 
     if (cancelled) {
       // The last key stays Escape while it is held: the main loop would take it for Quit.
@@ -125,7 +127,7 @@ std::optional<int16_t> PromptNumber(std::string_view prompt, NumberRange range, 
   SetMouseWindow(0, 12, 303, 183);
   SetMousePosition(202, 65);
   // A button held through the prompt (or pressed in it) was not meant for what lies at 202, 65.
-  SpendHeldPress();
+  press.SpendHeldPress();
   if (cancelled) return std::nullopt;
   return result;
 }

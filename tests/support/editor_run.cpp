@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/app.h"
 #include "editor/screens.h"
 #include "rules/tables.h"
 #include "screen/font.h"
@@ -25,7 +26,8 @@ std::vector<uint8_t> WorkingTablesBlock() {
 }
 
 EditorState CurrentEditorState() {
-  return {MenuState, SelectedItem, VehicleListPage, BuildingListPage};
+  const ScreenState& s = RunScreens() ? *RunScreens() : Screens;
+  return {s.MenuState, s.SelectedItem, s.VehicleListPage, s.BuildingListPage};
 }
 
 std::string Describe(const EditorState& s) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/screens.h"
 #include "platform/scripted/scripted_platform.h"
 
 // Writes a program file at path: a copy of the assembled program (every test is built
@@ -15,11 +16,16 @@ void MakeProgramFile(const std::string& path, const std::vector<uint8_t>& settin
 // The three working tables as one settings block.
 std::vector<uint8_t> WorkingTablesBlock();
 
+// The screen state that tests drive single screens with. RunScripted leaves in it the
+// state a run's last frame showed, as a run's own state ends with the run.
+extern ScreenState Screens;
+
 // The editor's screen state, compared as one value.
 struct EditorState {
   int menu = 0, item = 0, vehiclePage = 0, buildingPage = 0;
   bool operator==(const EditorState&) const = default;
 };
+// Of the run under way, else of Screens.
 EditorState CurrentEditorState();
 std::string Describe(const EditorState& state);
 
