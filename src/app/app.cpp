@@ -134,9 +134,6 @@ void PrintNoMouse() {
   std::fflush(stdout);
 }
 
-// What outlives a run outside its RunState, forgotten before its first frame.
-void ForgetEarlierRun() { ForgetUnwrittenSections(); }
-
 // Start-up to the first frame: false when the run ends before it (no mouse, or a start
 // import refused), with the exit code in code.
 bool StartRun(const std::vector<std::string>& startImports, int& code) {
@@ -186,7 +183,7 @@ int VarnokMain(const std::string& programFile, const std::vector<std::string>& s
   struct EndRun {
     ~EndRun() { Run = nullptr; }
   } endRun;
-  ForgetEarlierRun();
+  ForgetUnwrittenSections();  // the one thing of an earlier run kept outside its RunState
   if (int code = 0; !StartRun(startImports, code)) return code;
 
   // Title: shown at least once; a waiting key stays in the buffer.
